@@ -1,0 +1,58 @@
+#pragma once
+// The strict JSON reader shared by command arguments, backup files and service
+// replies: no conversion between JSON types, the first missing required key
+// named, and duplicate keys refused where a format asks for it.
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+// Records keep their keys in declared order when written.
+using Json = nlohmann::ordered_json;
+
+// A reading failure; what() is the reason in the reader's words.
+class JsonReadError : public std::runtime_error {
+ public:
+  explicit JsonReadError(const std::string& reason) : std::runtime_error(reason) {}
+};
+
+// Parses text; with reject_duplicates a repeated key in one object fails.
+Json parse_json(std::string_view text, bool reject_duplicates = false);
+
+// "string \"x\"", "integer `5`", "null" ... as used in reasons.
+std::string describe_json(const Json& v);
+[[noreturn]] void throw_invalid_type(const Json& v, std::string_view expected);
+
+// Field rules. Each fails with JsonReadError when the value is not of its kind.
+std::string read_text(const Json& v);
+std::optional<std::string> read_optional_text(const Json* v);  // nullptr or null: absent
+bool read_bool(const Json& v);
+std::int64_t read_i64(const Json& v);
+std::uint64_t read_u64(const Json& v);
+double read_f64(const Json& v);
+// A text that must be one of `variants` (also accepted: {"variant": null}
+// when allow_tagged_object is set).
+std::string read_variant(const Json& v, const std::vector<std::string_view>& variants,
+                         bool allow_tagged_object = false);
+
+// Walks a record given as an object (keys matched exactly; unknown keys
+// ignored) or as an array (elements are the fields in declared order).
+// `visit(index, value)` reads each given field; afterwards the first required
+// field that was not given fails as missing.
+struct RecordShape {
+  std::string_view type_name;                  // "CreateTaskInput"
+  std::vector<std::string_view> fields;        // JSON keys in declared order
+  std::vector<bool> required;                  // same length as fields
+  size_t min_array_len;                        // trailing optional fields an array may leave off
+};
+void read_record(const Json& v, const RecordShape& shape,
+                 const std::function<void(size_t index, const Json& value)>& visit);
+
+}  // namespace kv

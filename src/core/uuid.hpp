@@ -1,0 +1,9 @@
+#pragma once
+#include <string>
+
+namespace kv {
+
+// A random (version 4) UUID in lower-case hyphenated form.
+std::string new_uuid_v4();
+
+}  // namespace kv

@@ -1,0 +1,44 @@
+#pragma once
+// What a command body may ask of the desktop shell. The platform layer
+// implements it; tests use a recording fake.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/core/json.hpp"
+
+namespace kv {
+
+struct FileFilter {
+  std::string name;                     // "Images"
+  std::vector<std::string> extensions;  // {"png", "jpg"} without dots
+};
+
+struct FileDialogRequest {
+  std::string title;
+  std::vector<FileFilter> filters;
+  std::string default_name;  // save dialogs only
+};
+
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+
+  // Sends an event to the page ("achievements://unlocked", ...). Never blocks
+  // on the page; safe from any thread.
+  virtual void emit(const std::string& event, const Json& payload) = 0;
+
+  // Native dialogs: the calling thread waits while the main thread shows
+  // them. Absent when the user cancels.
+  virtual std::optional<std::filesystem::path> pick_file(const FileDialogRequest& request) = 0;
+  virtual std::optional<std::filesystem::path> save_file(const FileDialogRequest& request) = 0;
+
+  // Opens an http(s), mailto or tel URL with the system handler; throws
+  // CommandError for any other URL.
+  virtual void open_url(const std::string& url) = 0;
+
+  virtual std::string version() const = 0;
+};
+
+}  // namespace kv

@@ -1,0 +1,66 @@
+#pragma once
+// Reads one command's arguments by key and kind. The first argument that
+// fails throws ArgumentError with a text naming the key and the command.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "src/core/errors.hpp"
+#include "src/core/json.hpp"
+#include "src/lib/router/app_handle.hpp"
+#include "src/lib/router/managed_state.hpp"
+
+namespace kv {
+
+class ArgumentError : public CommandError {
+ public:
+  using CommandError::CommandError;
+};
+
+class CommandArgs {
+ public:
+  CommandArgs(std::string_view command, const Json& body, AppHandle* app, ManagedState& state)
+      : command_(command), body_(body), app_(app), state_(state) {}
+
+  std::string_view command() const { return command_; }
+  AppHandle& app();
+  db::Db& db();             // managed state under the key "state"
+  qor::QorBridge& bridge();  // managed state under the key "bridge"
+
+  std::string text(std::string_view key) const;
+  std::optional<std::string> optional_text(std::string_view key) const;
+  bool boolean(std::string_view key) const;
+  std::uint64_t unsigned_integer(std::string_view key) const;
+  // One of "today", "yesterday", "week", "last_week".
+  std::string period(std::string_view key) const;
+
+  // A record read by its own reader, e.g. read_create_task_input.
+  template <typename Reader>
+  auto record(std::string_view key, Reader reader) const -> decltype(reader(std::declval<const Json&>())) {
+    return reader(required(key, [](const Json& v) -> const Json& { return v; }));
+  }
+
+ private:
+  const Json* member(std::string_view key) const;
+  [[noreturn]] void fail(std::string_view key, const std::string& reason) const;
+  // Looks up a required member and applies `read`, turning reader failures
+  // into this command's argument text.
+  template <typename Read>
+  decltype(auto) required(std::string_view key, Read read) const {
+    const Json* v = member(key);
+    if (!v) fail(key, "missing key `" + std::string(key) + "`");
+    try {
+      return read(*v);
+    } catch (const JsonReadError& e) {
+      fail(key, e.what());
+    }
+  }
+
+  std::string_view command_;
+  const Json& body_;
+  AppHandle* app_;
+  ManagedState& state_;
+};
+
+}  // namespace kv

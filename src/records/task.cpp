@@ -1,0 +1,60 @@
+#include "src/records/task.hpp"
+
+namespace kv {
+
+const char* task_value_text(TaskValue v) {
+  switch (v) {
+    case TaskValue::Important: return "important";
+    case TaskValue::Critical: return "critical";
+    default: return "normal";
+  }
+}
+
+const char* task_status_text(TaskStatus s) { return s == TaskStatus::Done ? "done" : "pending"; }
+
+TaskValue read_task_value(const Json& v) {
+  std::string text = read_variant(v, {"normal", "important", "critical"}, true);
+  if (text == "important") return TaskValue::Important;
+  if (text == "critical") return TaskValue::Critical;
+  return TaskValue::Normal;
+}
+
+Task task_from_row(const db::Row& row) {
+  Task t;
+  std::string value = row.text("value");
+  if (value == "normal") t.value = TaskValue::Normal;
+  else if (value == "important") t.value = TaskValue::Important;
+  else if (value == "critical") t.value = TaskValue::Critical;
+  else throw db::SqliteError(SQLITE_MISMATCH, "invalid task value: " + value);
+  t.score = row.integer("score");
+  t.status = row.text("status") == "done" ? TaskStatus::Done : TaskStatus::Pending;
+  t.id = row.text("id");
+  t.project_id = row.text("project_id");
+  t.name = row.text("name");
+  t.description = row.text("description");
+  t.created_at = row.text("created_at");
+  t.updated_at = row.text("updated_at");
+  t.completed_at = row.optional_text("completed_at");
+  t.actual_score = static_cast<double>(t.score) * task_value_weight(t.value);
+  return t;
+}
+
+Json to_json(const Task& t) {
+  Json j = Json::object();
+  j["id"] = t.id;
+  j["projectId"] = t.project_id;
+  j["name"] = t.name;
+  j["description"] = t.description;
+  j["value"] = task_value_text(t.value);
+  j["score"] = t.score;
+  j["status"] = task_status_text(t.status);
+  j["createdAt"] = t.created_at;
+  j["updatedAt"] = t.updated_at;
+  j["completedAt"] = t.completed_at ? Json(*t.completed_at) : Json(nullptr);
+  j["actualScore"] = t.actual_score;
+  if (t.project_name) j["projectName"] = *t.project_name;
+  if (t.project_icon) j["projectIcon"] = *t.project_icon;
+  return j;
+}
+
+}  // namespace kv

@@ -1,0 +1,78 @@
+#pragma once
+// Shared fixtures for the C++ tests: a throw-away folder, a migrated database
+// file, a recording AppHandle and a fixed clock.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "src/core/clock.hpp"
+#include "src/db/db.hpp"
+#include "src/lib/router/app_handle.hpp"
+
+namespace kv::test {
+
+// A fresh folder removed at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A real database file at the newest schema with the default project, opened
+// the way the program opens it.
+db::Connection open_test_db(const std::filesystem::path& file);
+
+// Sets TZ for the lifetime of the object.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* tz);
+  ~ScopedTimeZone();
+
+ private:
+  std::string old_;
+  bool had_old_;
+};
+
+// Replaces the program clock for the lifetime of the object.
+class ScopedClock {
+ public:
+  explicit ScopedClock(TimePoint at) : clock_(at) { set_clock(&clock_); }
+  ~ScopedClock() { set_clock(nullptr); }
+  FixedClock& clock() { return clock_; }
+
+ private:
+  FixedClock clock_;
+};
+
+// A local wall-clock time in the current TZ as an instant.
+TimePoint local_time(int year, int month, int day, int hour = 12, int minute = 0, int second = 0);
+
+// Records events and answers dialogs with prepared paths.
+class FakeApp : public AppHandle {
+ public:
+  void emit(const std::string& event, const Json& payload) override;
+  std::optional<std::filesystem::path> pick_file(const FileDialogRequest& request) override;
+  std::optional<std::filesystem::path> save_file(const FileDialogRequest& request) override;
+  void open_url(const std::string& url) override;
+  std::string version() const override { return "0.5.0-qor.1"; }
+
+  std::vector<std::pair<std::string, Json>> events() const;
+  std::optional<std::filesystem::path> next_pick;
+  std::optional<std::filesystem::path> next_save;
+  std::vector<FileDialogRequest> dialogs;
+  std::vector<std::string> opened_urls;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<std::string, Json>> events_;
+};
+
+}  // namespace kv::test
