@@ -1,0 +1,24 @@
+// The page reaches the back end only through the object the desktop shell
+// injects as window.__KELVARION__.
+
+export type EventHandler = (payload: unknown) => void;
+
+export interface KelvarionBridge {
+  /** Resolves with the command's JSON reply, rejects with its one error text. */
+  invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
+  /** Subscribes to a back-end event; returns the function that unsubscribes. */
+  listen(event: string, handler: EventHandler): (() => void) | Promise<() => void>;
+}
+
+declare global {
+  interface Window {
+    __KELVARION__?: KelvarionBridge;
+  }
+}
+
+/** Text of the rejection when the page runs outside the desktop shell. */
+export const NO_BRIDGE_ERROR = "desktop bridge unavailable";
+
+export function bridge(): KelvarionBridge | undefined {
+  return typeof window === "undefined" ? undefined : window.__KELVARION__;
+}

@@ -1,0 +1,43 @@
+import { useEffect } from "react";
+import { HashRouter } from "react-router-dom";
+import { useLocaleStore } from "../stores/localeStore";
+import { listenAchievementUnlocks, listenSignInState } from "../api/events";
+import { Sidebar } from "./Sidebar";
+import { AppRoutes } from "./AppRoutes";
+import { AchievementToasts } from "../frame/AchievementToasts";
+import { SignInOverlay } from "../frame/SignInOverlay";
+import { DailyUpdateCheck } from "../updater/DailyUpdateCheck";
+
+let started = false;
+
+/** Language, then the two event listeners; each only once per page. */
+function startOnce() {
+  if (started) return;
+  started = true;
+  void useLocaleStore.getState().init();
+  listenAchievementUnlocks();
+  listenSignInState();
+}
+
+export function AppRoot() {
+  const ready = useLocaleStore((s) => s.ready);
+  useEffect(startOnce, []);
+
+  // Until the language is known nothing is drawn, so the first screen
+  // already speaks the right language.
+  if (!ready) return null;
+
+  return (
+    <HashRouter>
+      <div className="flex h-full w-full overflow-hidden">
+        <Sidebar />
+        <main className="min-w-0 flex-1 overflow-y-auto">
+          <AppRoutes />
+        </main>
+        <AchievementToasts />
+        <SignInOverlay />
+        <DailyUpdateCheck />
+      </div>
+    </HashRouter>
+  );
+}

@@ -1,0 +1,93 @@
+import { Check, Pencil, Trash2 } from "lucide-react";
+import type { Task } from "../api/types";
+import { formatScore } from "../lib/format";
+import { cn } from "../lib/cn";
+import { useT } from "../stores/localeStore";
+import { ProjectIcon } from "./ProjectIcon";
+import { ValueBadge } from "./ValueBadge";
+import { taskValueLook } from "./taskValues";
+
+export interface TaskListRowProps {
+  task: Task;
+  canToggle: boolean;
+  onToggle: () => void;
+  onEdit: () => void;
+  onDelete: () => void;
+  showProject?: boolean;
+  timeText?: string;
+  hideToggle?: boolean;
+  hideActions?: boolean;
+}
+
+export function TaskListRow({
+  task,
+  canToggle,
+  onToggle,
+  onEdit,
+  onDelete,
+  showProject = false,
+  timeText,
+  hideToggle = false,
+  hideActions = false,
+}: TaskListRowProps) {
+  const t = useT();
+  const done = task.status === "done";
+  const toggleLabel = done ? t("row.undoDone") : t("row.markDone");
+  return (
+    <div className="group flex items-center gap-3 rounded-md px-2 py-2 text-sm hover:bg-accent/60">
+      {!hideToggle && (
+        <button
+          type="button"
+          onClick={onToggle}
+          disabled={!canToggle}
+          title={toggleLabel}
+          aria-label={toggleLabel}
+          className={cn(
+            "flex size-5 shrink-0 items-center justify-center rounded-sm border disabled:cursor-default disabled:opacity-40",
+            done ? "border-primary bg-primary text-primary-foreground" : "border-input bg-background",
+          )}
+        >
+          {done && <Check className="size-3.5" strokeWidth={3} />}
+        </button>
+      )}
+      <span className={cn("min-w-0 flex-1 truncate", done && "text-muted-foreground line-through")}>{task.name}</span>
+      {showProject && (
+        <span className="flex w-32 shrink-0 items-center gap-1.5 truncate text-muted-foreground">
+          <ProjectIcon icon={task.projectIcon ?? "📁"} size={4} />
+          <span className="truncate">{task.projectName ?? t("common.unknownProject")}</span>
+        </span>
+      )}
+      <span className="w-16 shrink-0">
+        <ValueBadge value={task.value} />
+      </span>
+      <span className={cn("w-14 shrink-0 text-right font-semibold tabular-nums", taskValueLook(task.value).score)}>
+        {formatScore(task.actualScore)}
+      </span>
+      {timeText !== undefined && (
+        <span className="w-24 shrink-0 text-right text-xs text-muted-foreground tabular-nums">{timeText}</span>
+      )}
+      {!hideActions && (
+        <span className="flex w-16 shrink-0 justify-end gap-1 opacity-0 transition-opacity group-hover:opacity-100 focus-within:opacity-100">
+          <button
+            type="button"
+            onClick={onEdit}
+            title={t("common.edit")}
+            aria-label={t("common.edit")}
+            className="rounded-md p-1 text-muted-foreground hover:bg-accent hover:text-foreground"
+          >
+            <Pencil className="size-3.5" />
+          </button>
+          <button
+            type="button"
+            onClick={onDelete}
+            title={t("common.delete")}
+            aria-label={t("common.delete")}
+            className="rounded-md p-1 text-muted-foreground hover:bg-destructive/10 hover:text-destructive"
+          >
+            <Trash2 className="size-3.5" />
+          </button>
+        </span>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,200 @@
+import { describe, expect, it, vi } from "vitest";
+import { useState } from "react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { Modal } from "./Modal";
+import { ConfirmDialog } from "./ConfirmDialog";
+import { Select } from "./Select";
+import { MarkdownView } from "./MarkdownView";
+import { ProjectIcon } from "./ProjectIcon";
+import { TaskListRow } from "./TaskListRow";
+import { installFakeBridge } from "../test/fakeBridge";
+import type { Task } from "../api/types";
+
+function Dialogs() {
+  const [outer, setOuter] = useState(true);
+  const [inner, setInner] = useState(true);
+  const [value, setValue] = useState("a");
+  return (
+    <Modal open={outer} onClose={() => setOuter(false)} title="Outer">
+      <Select value={value} onChange={setValue} options={[{ value: "a", label: "Alpha" }, { value: "b", label: "Beta" }]} />
+      <Modal open={inner} onClose={() => setInner(false)} title="Inner">
+        inner body
+      </Modal>
+    </Modal>
+  );
+}
+
+describe("Modal", () => {
+  it("one Escape closes every open dialog and an open list", () => {
+    render(<Dialogs />);
+    fireEvent.click(screen.getByRole("button", { name: "Alpha" }));
+    expect(screen.getByRole("listbox")).toBeTruthy();
+    expect(screen.getAllByRole("dialog")).toHaveLength(2);
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryAllByRole("dialog")).toHaveLength(0);
+    expect(screen.queryByRole("listbox")).toBeNull();
+  });
+
+  it("closes on the backdrop and the close button, not on a click inside", () => {
+    const onClose = vi.fn();
+    render(
+      <Modal open onClose={onClose} title="T">
+        <p>content</p>
+      </Modal>,
+    );
+    fireEvent.click(screen.getByText("content"));
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByTestId("modal-backdrop"));
+    fireEvent.click(screen.getByRole("button", { name: "Close" }));
+    expect(onClose).toHaveBeenCalledTimes(2);
+  });
+
+  it("draws nothing while closed", () => {
+    render(<Modal open={false} onClose={() => {}} title="T" />);
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+});
+
+describe("ConfirmDialog", () => {
+  it("calls back and never closes itself", () => {
+    const onConfirm = vi.fn();
+    const onCancel = vi.fn();
+    render(<ConfirmDialog open title="Delete?" description="Sure" danger confirmText="Delete" onConfirm={onConfirm} onCancel={onCancel} />);
+    fireEvent.click(screen.getByRole("button", { name: "Delete" }));
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    expect(onConfirm).toHaveBeenCalledOnce();
+    expect(onCancel).toHaveBeenCalledOnce();
+    expect(screen.getByRole("dialog")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Delete" }).className).toContain("bg-destructive");
+  });
+});
+
+describe("Select", () => {
+  it.each([
+    ["a value matching no option shows the placeholder", "zzz", "Pick one", "Pick one"],
+    ["no placeholder given", "zzz", undefined, "Select…"],
+    ["a matching value shows its label", "b", "Pick one", "Beta"],
+  ])("%s", (_name, value, placeholder, shown) => {
+    render(<Select value={value} onChange={() => {}} placeholder={placeholder} options={[{ value: "a", label: "Alpha" }, { value: "b", label: "Beta" }]} />);
+    expect(screen.getByRole("button").textContent).toBe(shown);
+  });
+
+  it("picks an option, and closes without change on an outside press", () => {
+    const onChange = vi.fn();
+    render(
+      <div>
+        <span>outside</span>
+        <Select value="a" onChange={onChange} options={[{ value: "a", label: "Alpha" }, { value: "b", label: "Beta" }]} />
+      </div>,
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Alpha" }));
+    fireEvent.mouseDown(screen.getByText("outside"));
+    expect(screen.queryByRole("listbox")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Alpha" }));
+    fireEvent.click(screen.getByRole("option", { name: "Beta" }));
+    expect(onChange).toHaveBeenCalledWith("b");
+    expect(screen.queryByRole("listbox")).toBeNull();
+  });
+
+  it("an empty list says so", () => {
+    render(<Select value="" onChange={() => {}} options={[]} />);
+    fireEvent.click(screen.getByRole("button"));
+    expect(screen.getByRole("listbox").textContent).toBe("No options");
+  });
+});
+
+describe("MarkdownView", () => {
+  it("renders GitHub-flavoured Markdown and shows raw HTML as text", () => {
+    const { container } = render(<MarkdownView content={"# Title\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n<b>bold</b> ~~gone~~"} />);
+    expect(container.querySelector("h1")?.textContent).toBe("Title");
+    expect(container.querySelector("table")).toBeTruthy();
+    expect(container.querySelector("del")?.textContent).toBe("gone");
+    expect(container.querySelector("b")).toBeNull();
+    expect(container.textContent).toContain("<b>bold</b>");
+  });
+
+  it.each([
+    ["https://example.com/x", "https://example.com/x"],
+    ["mailto:me@example.com", "mailto:me@example.com"],
+    ["XMPP:me@example.com", "XMPP:me@example.com"],
+    ["javascript:alert(1)", ""],
+    ["file:///etc/passwd", ""],
+    ["notes/a:b", "notes/a:b"],
+    ["#top", "#top"],
+  ])("link target %s becomes %j", (href, kept) => {
+    const { container } = render(<MarkdownView content={`[link](${href}) ![img](${href})`} />);
+    expect(container.querySelector("a")?.getAttribute("href") ?? "").toBe(kept);
+    expect(container.querySelector("img")?.getAttribute("src") ?? "").toBe(kept);
+  });
+
+  it("a link opens in the system browser, never in the window", async () => {
+    const fake = installFakeBridge({ open_url: null });
+    render(<MarkdownView content={"[site](https://example.com/) and [local](#/settings)"} />);
+    const before = window.location.hash;
+    const site = screen.getByRole("link", { name: "site" });
+    const clicked = fireEvent.click(site);
+    expect(clicked).toBe(false); // default prevented
+    fireEvent.click(screen.getByRole("link", { name: "local" }));
+    await act(async () => {});
+    expect(fake.calls).toEqual([{ name: "open_url", args: { url: "https://example.com/" } }]);
+    expect(window.location.hash).toBe(before);
+  });
+});
+
+describe("ProjectIcon", () => {
+  it.each([
+    [3.5, "14px"],
+    [4, "16px"],
+    [16, "64px"],
+    [undefined, "20px"],
+  ])("emoji at size %s is %s", (size, font) => {
+    const { container } = render(<ProjectIcon icon="📁" size={size} />);
+    expect((container.firstChild as HTMLElement).style.fontSize).toBe(font);
+  });
+
+  it("images use data URLs as they are and paths through the asset protocol", () => {
+    const { container } = render(
+      <>
+        <ProjectIcon icon="data:image/png;base64,AAAA" />
+        <ProjectIcon icon={"C:\\icons\\a.png"} size={16} />
+      </>,
+    );
+    const [a, b] = Array.from(container.querySelectorAll("img"));
+    expect(a.getAttribute("src")).toBe("data:image/png;base64,AAAA");
+    expect(a.style.width).toBe("1.5rem");
+    expect(b.getAttribute("src")).toBe("asset://localhost/" + encodeURIComponent("C:\\icons\\a.png"));
+    expect(b.style.width).toBe("4rem");
+    expect(a.getAttribute("draggable")).toBe("false");
+  });
+});
+
+describe("TaskListRow", () => {
+  const task = {
+    id: "t",
+    name: "Write",
+    value: "critical",
+    status: "done",
+    actualScore: 0.25,
+  } as Task;
+
+  it("shows a done task with its labels and fallbacks", () => {
+    const onToggle = vi.fn();
+    const { container } = render(
+      <TaskListRow task={task} canToggle onToggle={onToggle} onEdit={() => {}} onDelete={() => {}} showProject timeText="01-02 10:00" />,
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Mark as not done" }));
+    expect(onToggle).toHaveBeenCalledOnce();
+    expect(container.textContent).toContain("Unknown project");
+    expect(container.textContent).toContain("📁");
+    expect(container.textContent).toContain("Critical");
+    expect(container.textContent).toContain("0.3");
+    expect(container.textContent).toContain("01-02 10:00");
+  });
+
+  it("hides the toggle and the actions on request, and disables the toggle", () => {
+    const { rerender } = render(<TaskListRow task={task} canToggle={false} onToggle={() => {}} onEdit={() => {}} onDelete={() => {}} />);
+    expect((screen.getByRole("button", { name: "Mark as not done" }) as HTMLButtonElement).disabled).toBe(true);
+    rerender(<TaskListRow task={task} canToggle onToggle={() => {}} onEdit={() => {}} onDelete={() => {}} hideToggle hideActions />);
+    expect(screen.queryAllByRole("button")).toHaveLength(0);
+  });
+});

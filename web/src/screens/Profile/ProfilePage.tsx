@@ -1,0 +1,7 @@
+import { ScreenPlaceholder } from "../../components/ScreenPlaceholder";
+import { useT } from "../../stores/localeStore";
+
+export function ProfilePage() {
+  const t = useT();
+  return <ScreenPlaceholder title={t("profile.title")} />;
+}
