@@ -1,0 +1,16 @@
+#include "src/achievements/achievement_routes.hpp"
+
+#include "src/achievements/achievement_list.hpp"
+
+namespace kv {
+
+void bind_achievement_commands(Router& router) {
+  router.bind("get_system_achievements", [](CommandArgs& a) {
+    db::Db& state = a.db();
+    Json list = Json::array();
+    for (const auto& view : get_system_achievements(state)) list.push_back(to_json(view));
+    return list;
+  });
+}
+
+}  // namespace kv

@@ -1,0 +1,9 @@
+#pragma once
+#include "src/lib/router/router.hpp"
+
+namespace kv {
+
+// Binds get_system_achievements.
+void bind_achievement_commands(Router& router);
+
+}  // namespace kv

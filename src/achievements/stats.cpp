@@ -1,0 +1,69 @@
+#include "src/achievements/stats.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "src/achievements/definitions.hpp"
+#include "src/db/row_ops.hpp"
+#include "src/period/calendar.hpp"
+
+namespace kv {
+namespace {
+
+constexpr const char* kDoneRowsSql =
+    "SELECT value, score, substr(completed_at, 1, 10) FROM tasks\n"
+    "             WHERE status = 'done' AND completed_at IS NOT NULL";
+
+}  // namespace
+
+AchievementStats compute_achievement_stats(db::Connection& conn) {
+  AchievementStats s;
+  s.done = db::query_row_no_args(conn, "SELECT COUNT(*) FROM tasks WHERE status = 'done'");
+  s.critical = db::query_row_no_args(
+      conn, "SELECT COUNT(*) FROM tasks WHERE status = 'done' AND value = 'critical'");
+  s.important_or_critical = db::query_row_no_args(
+      conn,
+      "SELECT COUNT(*) FROM tasks WHERE status = 'done' AND value IN ('important','critical')");
+  s.live_projects = db::query_row_no_args(conn, "SELECT COUNT(*) FROM projects WHERE status = 'live'");
+  s.core_projects = db::query_row_no_args(conn, "SELECT COUNT(*) FROM projects WHERE is_core = 1");
+  s.reports = db::query_row_no_args(conn, "SELECT COUNT(*) FROM analysis_reports");
+
+  std::unordered_map<std::string, double> day_minutes;
+  std::unordered_set<std::string> done_days;
+  db::Statement stmt = conn.prepare(kDoneRowsSql);
+  stmt.bind({});
+  while (stmt.step()) {
+    db::Row row = stmt.row();
+    std::string value = row.text(0);
+    std::int64_t score = row.integer(1);
+    std::string day = row.text(2);
+    double weighted = static_cast<double>(score) * task_value_weight_of(value);
+    day_minutes[day] += weighted;
+    done_days.insert(std::move(day));
+    s.total_minutes += weighted;
+  }
+  s.best_day = best_day_minutes(day_minutes);
+  s.streak = current_streak_days(done_days);
+  return s;
+}
+
+std::int64_t current_streak_days(const std::unordered_set<std::string>& done_days) {
+  if (done_days.empty()) return 0;
+  Date day = local_today();
+  if (!done_days.contains(format_day(day))) day = add_days(day, -1);
+  std::int64_t count = 0;
+  while (done_days.contains(format_day(day))) {
+    ++count;
+    day = add_days(day, -1);
+  }
+  return count;
+}
+
+double best_day_minutes(const std::unordered_map<std::string, double>& day_minutes) {
+  double best = 0.0;
+  for (const auto& [day, minutes] : day_minutes)
+    if (!std::isnan(minutes)) best = std::max(best, minutes);
+  return best;
+}
+
+}  // namespace kv

@@ -1,0 +1,66 @@
+#include "src/commands/analysis/analysis.hpp"
+
+#include <algorithm>
+
+namespace kv {
+
+Json to_json(const ProjectScore& s) {
+  Json j = Json::object();
+  j["projectId"] = s.project_id;
+  j["projectName"] = s.project_name;
+  j["projectIcon"] = s.project_icon;
+  j["taskCount"] = s.task_count;
+  j["score"] = s.score;
+  return j;
+}
+
+Json to_json(const AnalysisView& view) {
+  Json j = Json::object();
+  j["periodKey"] = view.period_key;
+  Json tasks = Json::array();
+  for (const auto& t : view.tasks) tasks.push_back(to_json(t));
+  j["tasks"] = std::move(tasks);
+  j["totalScore"] = view.total_score;
+  j["taskCount"] = view.task_count;
+  Json by_project = Json::array();
+  for (const auto& s : view.by_project) by_project.push_back(to_json(s));
+  j["byProject"] = std::move(by_project);
+  j["report"] = view.report ? to_json(*view.report) : Json(nullptr);
+  return j;
+}
+
+std::vector<ProjectScore> project_scores(const std::vector<Task>& tasks) {
+  std::vector<ProjectScore> entries;
+  for (const auto& task : tasks) {
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&](const ProjectScore& e) { return e.project_id == task.project_id; });
+    if (it != entries.end()) {
+      it->task_count += 1;
+      it->score += task.actual_score;
+      continue;
+    }
+    entries.push_back({task.project_id, task.project_name.value_or(""),
+                       task.project_icon.value_or(""), 1, task.actual_score});
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const ProjectScore& a, const ProjectScore& b) { return a.score > b.score; });
+  return entries;
+}
+
+AnalysisView get_analysis(db::Db& state, AnalysisPeriod period) {
+  auto lock = state.lock();
+  try {
+    AnalysisView view;
+    view.period_key = period_key(period);
+    view.tasks = query_period_tasks(lock.conn(), period);
+    view.by_project = project_scores(view.tasks);
+    for (const auto& task : view.tasks) view.total_score += task.actual_score;
+    view.task_count = static_cast<std::int64_t>(view.tasks.size());
+    view.report = read_period_report(lock.conn(), period, view.period_key);
+    return view;
+  } catch (const db::SqliteError& e) {
+    throw db::DbError::sqlite(e.what());
+  }
+}
+
+}  // namespace kv

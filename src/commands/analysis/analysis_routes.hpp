@@ -1,0 +1,9 @@
+#pragma once
+#include "src/lib/router/router.hpp"
+
+namespace kv {
+
+// Binds get_analysis.
+void bind_analysis_commands(Router& router);
+
+}  // namespace kv
