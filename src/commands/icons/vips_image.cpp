@@ -1,0 +1,167 @@
+#include "src/commands/icons/vips_image.hpp"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+
+#include "src/commands/icons/icon_error.hpp"
+
+namespace kv::icons {
+namespace {
+
+constexpr std::uint64_t kMaxDecodedBytes = 512ull * 1024 * 1024;
+
+// libvips reports some load failures only as a warning (for example a file
+// that is not a PNG at all); the last one is kept so the error can say why.
+std::mutex g_warning_mutex;
+std::string g_last_warning;
+
+void keep_warning(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+  std::lock_guard lock(g_warning_mutex);
+  g_last_warning = message ? message : "";
+}
+
+void ensure_vips() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (VIPS_INIT("kelvarion") != 0) throw IconError::read_failed("the image library failed to start");
+    // Each command reads its file anew; a cached load could hand back an
+    // image of a file that has changed since.
+    vips_cache_set_max(0);
+    g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, keep_warning, nullptr);
+  });
+}
+
+void clear_messages() {
+  vips_error_clear();
+  std::lock_guard lock(g_warning_mutex);
+  g_last_warning.clear();
+}
+
+// The codec's message on one line: its error buffer, else its last warning.
+std::string codec_message() {
+  char* buffer = vips_error_buffer_copy();
+  std::string text = buffer ? buffer : "";
+  g_free(buffer);
+  if (text.find_first_not_of(" \n") == std::string::npos) {
+    std::lock_guard lock(g_warning_mutex);
+    text = g_last_warning;
+  }
+  std::string line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view part(text.data() + start, end - start);
+    if (!part.empty()) {
+      if (!line.empty()) line += "; ";
+      line += part;
+    }
+    start = end + 1;
+  }
+  return line.empty() ? "unknown decoding error" : line;
+}
+
+[[noreturn]] void fail() { throw IconError::read_failed(codec_message()); }
+
+Image adopt(VipsImage* image) { return Image(image); }
+
+std::string lower_extension(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return ext;
+}
+
+}  // namespace
+
+Image read_image(const std::filesystem::path& path) {
+  ensure_vips();
+  clear_messages();
+  const std::string ext = lower_extension(path);
+  VipsImage* out = nullptr;
+  int rc;
+  // Sequential access streams the file top to bottom, keeping memory low for
+  // large photos; fail_on makes damaged data an error instead of grey rows.
+  if (ext == ".png") {
+    rc = vips_pngload(path.c_str(), &out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                      VIPS_FAIL_ON_ERROR, nullptr);
+  } else if (ext == ".jpg" || ext == ".jpeg") {
+    rc = vips_jpegload(path.c_str(), &out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                       VIPS_FAIL_ON_ERROR, nullptr);
+  } else {
+    throw IconError::read_failed(ext.empty() ? "the file name has no image extension"
+                                             : "unsupported image format \"" + ext.substr(1) +
+                                                   "\" (only PNG and JPEG are read)");
+  }
+  if (rc != 0) fail();
+  Image image = adopt(out);
+  const std::uint64_t bytes = std::uint64_t(image->Xsize) * std::uint64_t(image->Ysize) *
+                              std::uint64_t(image->Bands) * vips_format_sizeof(image->BandFmt);
+  if (bytes > kMaxDecodedBytes)
+    throw IconError::read_failed("the image is " + std::to_string(image->Xsize) + " × " +
+                                 std::to_string(image->Ysize) +
+                                 " pixels and would need more than 512 MiB to decode");
+  return image;
+}
+
+std::uint32_t width(const Image& image) { return static_cast<std::uint32_t>(image->Xsize); }
+std::uint32_t height(const Image& image) { return static_cast<std::uint32_t>(image->Ysize); }
+
+Image extract(const Image& image, std::uint32_t left, std::uint32_t top, std::uint32_t w,
+              std::uint32_t h) {
+  VipsImage* out = nullptr;
+  if (vips_extract_area(image.get(), &out, static_cast<int>(left), static_cast<int>(top),
+                        static_cast<int>(w), static_cast<int>(h), nullptr) != 0)
+    fail();
+  return adopt(out);
+}
+
+Image resize(const Image& image, std::uint32_t w, std::uint32_t h) {
+  const double hscale = double(w) / image->Xsize;
+  const double vscale = double(h) / image->Ysize;
+  VipsImage* out = nullptr;
+  if (!vips_image_hasalpha(image.get())) {
+    if (vips_resize(image.get(), &out, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3,
+                    nullptr) != 0)
+      fail();
+    return adopt(out);
+  }
+  // Filter colours weighted by their opacity, or fully transparent pixels
+  // bleed their hidden colour into the visible edge.
+  VipsImage* pre = nullptr;
+  if (vips_premultiply(image.get(), &pre, nullptr) != 0) fail();
+  Image premultiplied = adopt(pre);
+  if (vips_resize(premultiplied.get(), &out, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3,
+                  nullptr) != 0)
+    fail();
+  Image resized = adopt(out);
+  VipsImage* un = nullptr;
+  if (vips_unpremultiply(resized.get(), &un, nullptr) != 0) fail();
+  Image unpremultiplied = adopt(un);
+  VipsImage* cast = nullptr;
+  if (vips_cast(unpremultiplied.get(), &cast, image->BandFmt, nullptr) != 0) fail();
+  return adopt(cast);
+}
+
+std::string png_data_url(const Image& image) {
+  // A photo's camera data (place, device) has no business in an icon.
+  for (const char* field : {"exif-data", "xmp-data", "iptc-data"}) vips_image_remove(image.get(), field);
+  void* buffer = nullptr;
+  size_t size = 0;
+  // Adaptive filtering: without it small icons come out several times larger.
+  if (vips_pngsave_buffer(image.get(), &buffer, &size, "filter", VIPS_FOREIGN_PNG_FILTER_ALL,
+                          nullptr) != 0)
+    fail();
+  std::string url = "data:image/png;base64,";
+  const size_t prefix = url.size();
+  url.resize(prefix + 4 * ((size + 2) / 3));
+  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(url.data() + prefix),
+                                      static_cast<const unsigned char*>(buffer), static_cast<int>(size));
+  g_free(buffer);
+  url.resize(prefix + static_cast<size_t>(written));
+  return url;
+}
+
+}  // namespace kv::icons

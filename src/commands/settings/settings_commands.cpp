@@ -1,0 +1,87 @@
+#include "src/commands/settings/settings_commands.hpp"
+
+#include "platform/linux/ui_language.hpp"
+#include "platform/linux/url_policy.hpp"
+#include "src/commands/settings/ai_config.hpp"
+#include "src/commands/settings/settings_error.hpp"
+#include "src/commands/settings/settings_store.hpp"
+#include "src/core/text.hpp"
+#include "src/secrets/sealing.hpp"
+
+namespace kv {
+namespace {
+
+// Runs store work, turning a database failure into the settings key; the
+// database's message may quote stored values and is not shown.
+template <typename Work>
+auto guarded(Work work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const db::SqliteError&) {
+    throw SettingsError::database();
+  }
+}
+
+}  // namespace
+
+Json to_json(const AiConfigView& view) {
+  return Json{{"hasApiKey", view.has_api_key},
+              {"baseUrl", view.base_url},
+              {"model", view.model},
+              {"provider", view.provider}};
+}
+
+std::string get_language(db::Db& db) {
+  auto lock = db.lock();
+  return guarded([&] { return get_setting(lock.conn(), "lang").value_or("auto"); });
+}
+
+void set_language(db::Db& db, const std::string& lang) {
+  auto lock = db.lock();
+  const std::string trimmed = trim_unicode(lang);
+  if (trimmed != "en" && trimmed != "zh-CN" && trimmed != "auto") throw SettingsError::invalid_language();
+  guarded([&] { set_setting(lock.conn(), "lang", trimmed); });
+}
+
+std::string get_system_locale() { return platform::preferred_ui_language(); }
+
+AiConfigView get_deepseek_config(db::Db& db) {
+  auto lock = db.lock();
+  AiConfig config = guarded([&] { return load_ai_config(lock.conn()); });
+  return {config.api_key.has_value(), config.base_url, config.model, config.provider};
+}
+
+void set_deepseek_config(db::Db& db, const SetDeepSeekConfigInput& input) {
+  auto lock = db.lock();
+  auto& conn = lock.conn();
+  guarded([&] {
+    if (input.api_key) {
+      const std::string key = trim_unicode(*input.api_key);
+      // Sealed before it touches the store: the key is never written in the
+      // clear, and a failure to seal leaves the stored key as it was.
+      if (!key.empty()) set_setting(conn, "deepseek_api_key", seal_secret(key));
+    }
+    std::string base_url = trim_unicode(input.base_url);
+    set_setting(conn, "deepseek_base_url", base_url.empty() ? default_deepseek_base_url() : base_url);
+    std::string model = trim_unicode(input.model);
+    set_setting(conn, "deepseek_model", model.empty() ? default_deepseek_model() : model);
+    if (input.provider) {
+      const std::string provider = trim_unicode(*input.provider);
+      if (provider == "anthropic" || provider == "openai_compatible")
+        set_setting(conn, "ai_provider", provider);
+    }
+  });
+}
+
+void open_url(AppHandle& app, const std::string& url) {
+  // Checked here as well as in the shell: the page is outside input, and a
+  // file: or custom-scheme URL must never reach the system's launcher.
+  if (!platform::is_openable_url(url)) throw CommandError("只能打开 http、https、mailto 或 tel 链接");
+  app.open_url(url);
+}
+
+std::string get_update_capability() { return "full"; }
+
+bool is_qor_build() { return true; }
+
+}  // namespace kv

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+#include "src/core/errors.hpp"
+
+namespace kv {
+
+// The settings commands' error. Its text is a key the page translates; the
+// rejected language and the database's own message are not shown.
+class SettingsError : public CommandError {
+ public:
+  static SettingsError invalid_language() { return SettingsError("settings.invalid_language"); }
+  static SettingsError database() { return SettingsError("settings.sqlite"); }
+
+ private:
+  explicit SettingsError(const std::string& key) : CommandError(key) {}
+};
+
+}  // namespace kv

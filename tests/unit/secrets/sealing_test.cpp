@@ -1,0 +1,144 @@
+#include "src/secrets/sealing.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "src/secrets/key_file.hpp"
+#include "src/secrets/master_key.hpp"
+#include "src/secrets/secrets_error.hpp"
+#include "tests/support/test_support.hpp"
+#include "tests/unit/secrets/env_guard.hpp"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The key-file path: no session bus, a private configuration folder.
+class SealingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.set("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    env_.set("XDG_CONFIG_HOME", (dir_.path() / "config").string());
+    secrets::forget_master_keys();
+  }
+  void TearDown() override { secrets::forget_master_keys(); }
+  fs::path key_file() const { return dir_.path() / "config" / "Kelvarion" / "master.key"; }
+  // A restart of the program: nothing cached, only what is on disk.
+  void restart() { secrets::forget_master_keys(); }
+
+  test::TempDir dir_;
+  test::EnvGuard env_;
+};
+
+TEST_F(SealingTest, RoundTripsAndHidesThePlainText) {
+  for (const std::string& plain : std::vector<std::string>{"sk-0123456789abcdef", "", "密钥 with ünïcödé",
+                                                           std::string(5000, 'x')}) {
+    std::string sealed = seal_secret(plain);
+    EXPECT_TRUE(is_sealed(sealed));
+    EXPECT_EQ(sealed.rfind("kvsealed:1:f:", 0), 0u) << sealed;
+    if (plain.size() > 3) {
+      EXPECT_EQ(sealed.find(plain), std::string::npos);
+    }
+    EXPECT_EQ(unseal_secret(sealed), plain);
+    restart();
+    EXPECT_EQ(unseal_secret(sealed), plain);
+  }
+  // A random nonce each time: equal secrets do not give equal stored values.
+  EXPECT_NE(seal_secret("same"), seal_secret("same"));
+}
+
+TEST_F(SealingTest, KeyFileIsPrivateAndOutsideTheDataFolder) {
+  seal_secret("x");
+  struct stat st{};
+  ASSERT_EQ(::stat(key_file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(key_file().parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(secrets::key_file_path(), key_file());
+  // Nothing but the key file is left in its folder (no temporary files).
+  EXPECT_EQ(std::distance(fs::directory_iterator(key_file().parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SealingTest, PlainValuesWrittenEarlierReadAsThemselves) {
+  EXPECT_FALSE(is_sealed("sk-plain-key"));
+  EXPECT_EQ(unseal_secret("sk-plain-key"), "sk-plain-key");
+  EXPECT_EQ(unseal_secret(""), "");
+  // Reading a plain value needs no key and creates none.
+  EXPECT_FALSE(fs::exists(key_file()));
+}
+
+TEST_F(SealingTest, DamagedOrForeignValuesReadAsAbsent) {
+  const std::string sealed = seal_secret("sk-secret");
+  const std::string payload = sealed.substr(13);
+  std::string flipped = sealed;
+  flipped[20] = flipped[20] == 'A' ? 'B' : 'A';
+  const std::vector<std::string> broken = {
+      flipped,
+      sealed.substr(0, sealed.size() - 8),
+      "kvsealed:1:s:" + payload,  // the header is authenticated: another home does not open it
+      "kvsealed:2:f:" + payload,
+      "kvsealed:1:x:" + payload,
+      "kvsealed:1:f:not base64!",
+      "kvsealed:1:f:",
+      "kvsealed:",
+  };
+  for (const auto& value : broken) {
+    EXPECT_TRUE(is_sealed(value));
+    EXPECT_EQ(unseal_secret(value), std::nullopt) << value;
+  }
+}
+
+TEST_F(SealingTest, ValueSealedUnderAnotherKeyReadsAsAbsent) {
+  const std::string sealed = seal_secret("sk-secret");
+  // A copied data folder on another machine, or a lost key file.
+  fs::remove(key_file());
+  restart();
+  EXPECT_EQ(unseal_secret(sealed), std::nullopt);
+  EXPECT_FALSE(fs::exists(key_file())) << "opening must not create a key";
+  const std::string again = seal_secret("sk-secret");
+  EXPECT_EQ(unseal_secret(again), "sk-secret");
+  EXPECT_EQ(unseal_secret(sealed), std::nullopt);
+}
+
+TEST_F(SealingTest, DamagedKeyFileIsNeitherUsedNorReplaced) {
+  const std::string sealed = seal_secret("sk-secret");
+  { std::ofstream(key_file(), std::ios::trunc) << "not a key\n"; }
+  restart();
+  EXPECT_EQ(unseal_secret(sealed), std::nullopt);
+  try {
+    seal_secret("sk-new");
+    FAIL() << "sealing with a damaged key file must fail";
+  } catch (const SecretsError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("secrets.unavailable: ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).find("sk-new"), std::string::npos);
+  }
+  std::ifstream in(key_file());
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "not a key\n");
+}
+
+TEST_F(SealingTest, UnusableConfigFolderFailsSealingClearly) {
+  // The configuration folder is a file: no key can be kept (this holds for
+  // root too, unlike a folder without write permission).
+  { std::ofstream(dir_.path() / "config") << "a file"; }
+  EXPECT_THROW(seal_secret("x"), SecretsError);
+  EXPECT_EQ(unseal_secret("kvsealed:1:f:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"), std::nullopt);
+}
+
+TEST_F(SealingTest, ProgramsCreatingTheKeyAtOnceShareOneKey) {
+  std::vector<secrets::KeyBytes> keys(8);
+  std::vector<std::thread> threads;
+  for (auto& key : keys) threads.emplace_back([&key] { key = secrets::read_or_create_key_file(); });
+  for (auto& t : threads) t.join();
+  std::set<secrets::KeyBytes> distinct(keys.begin(), keys.end());
+  EXPECT_EQ(distinct.size(), 1u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(key_file().parent_path()), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace kv
