@@ -38,7 +38,7 @@ class CommandArgs {
   // A record read by its own reader, e.g. read_create_task_input.
   template <typename Reader>
   auto record(std::string_view key, Reader reader) const -> decltype(reader(std::declval<const Json&>())) {
-    return reader(required(key, [](const Json& v) -> const Json& { return v; }));
+    return required(key, [&](const Json& v) { return reader(v); });
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <future>
 
 #include "src/lib/router/router.hpp"
+#include "src/records/command_inputs.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace kv {
@@ -115,6 +116,29 @@ TEST_F(RouterTest, FatalStopSendsNoReplyAndPoisonsTheStore) {
   EXPECT_EQ(reply->kind, Reply::Kind::None);
   EXPECT_TRUE(store.poisoned());
   EXPECT_THROW(router.bind("no_such_command", nullptr), std::logic_error);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(RouterRecords, ARecordReaderFailureNamesTheKeyAndCommand) {
+  ManagedState state;
+  WorkerPool pool{1};
+  Router router{state, pool};
+  router.bind("create_task", [](CommandArgs& a) {
+    auto in = a.record("input", read_create_task_input);
+    return Json(in.name);
+  });
+  std::optional<Reply> got;
+  Call c{"create_task", parse_json(R"({"input":{"projectId":"p","name":"n","value":"normal","score":5.0}})"),
+         nullptr, [&](Reply r) { got = std::move(r); }};
+  router.dispatch_command(c);
+  ASSERT_EQ(got->kind, Reply::Kind::Error);
+  EXPECT_EQ(got->error.rfind("command create_task: argument `input` is invalid: invalid type", 0), 0u)
+      << got->error;
 }
 
 }  // namespace

@@ -1,0 +1,127 @@
+#include "src/commands/projects/project_queries.hpp"
+
+#include <unordered_map>
+
+#include "src/commands/projects/project_store.hpp"
+#include "src/commands/tasks/task_list_json.hpp"
+#include "src/db/row_ops.hpp"
+
+namespace kv {
+namespace {
+
+// The first `count` code points of UTF-8 text (all of it when shorter).
+std::string first_chars(const std::string& text, size_t count) {
+  size_t end = 0;
+  for (size_t seen = 0; end < text.size() && seen < count; ++seen) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  }
+  return text.substr(0, end);
+}
+
+// An object with room for `members` keys. The map's entries have const keys,
+// so growing it copies every value already in it, task lists included.
+Json object_with_room(size_t members) {
+  Json j(Json::value_t::object);
+  j.get_ref<Json::object_t&>().reserve(members);
+  return j;
+}
+
+}  // namespace
+
+Json to_json(DoneGroup group) {
+  Json j = object_with_room(3);
+  j["date"] = std::move(group.date);
+  j["tasks"] = tasks_to_json(std::move(group.tasks));
+  j["score"] = group.score;
+  return j;
+}
+
+Json to_json(ProjectDetail detail) {
+  Json j = object_with_room(3);
+  j["project"] = to_json(detail.project);
+  j["pendingTasks"] = tasks_to_json(std::move(detail.pending_tasks));
+  Json groups(Json::value_t::array);
+  groups.get_ref<Json::array_t&>().reserve(detail.done_groups.size());
+  for (DoneGroup& group : detail.done_groups) groups.push_back(to_json(std::move(group)));
+  j["doneGroups"] = std::move(groups);
+  return j;
+}
+
+std::vector<Project> list_projects(db::Db& db, bool include_archived) {
+  auto lock = db.lock();
+  db::Connection& conn = lock.conn();
+  return with_project_db_errors([&] {
+    static const std::string cols(PROJECT_COLS);
+    static const std::string all_sql =
+        "SELECT " + cols +
+        " FROM projects\n"
+        "             ORDER BY is_core DESC, sort_order ASC, created_at ASC, id ASC";
+    static const std::string in_use_sql =
+        "SELECT " + cols +
+        " FROM projects WHERE status != 'archived'\n"
+        "             ORDER BY is_core DESC, sort_order ASC, created_at ASC, id ASC";
+    std::vector<Project> projects =
+        collect_project_rows(conn, include_archived ? all_sql : in_use_sql);
+
+    // One pass over every done task gives all totals at once.
+    std::unordered_map<std::string, double> totals;
+    db::Statement stmt = conn.prepare("SELECT project_id, score, value FROM tasks WHERE status = 'done'");
+    stmt.bind({});
+    while (stmt.step()) {
+      db::Row row = stmt.row();
+      std::string project_id = row.text(0);
+      std::int64_t score = row.integer(1);
+      if (auto weight = value_text_weight(row.text(2)))
+        totals[std::move(project_id)] += static_cast<double>(score) * *weight;
+    }
+    for (Project& p : projects) {
+      auto it = totals.find(p.id);
+      p.total_score = it == totals.end() ? 0 : it->second;
+    }
+    return projects;
+  });
+}
+
+void group_project_tasks(std::vector<Task> tasks, ProjectDetail& detail) {
+  // Date → position in done_groups. Tasks arrive newest first, so a date's
+  // group is found wherever it stands, not only at the end, in constant time.
+  std::unordered_map<std::string, size_t> group_of;
+  for (Task& task : tasks) {
+    if (task.status == TaskStatus::Pending) {
+      detail.pending_tasks.push_back(std::move(task));
+      continue;
+    }
+    std::string key = task.completed_at ? first_chars(*task.completed_at, 10) : std::string();
+    auto [at, is_new] = group_of.try_emplace(key, detail.done_groups.size());
+    if (is_new) detail.done_groups.push_back(DoneGroup{std::move(key), {}, 0});
+    DoneGroup& group = detail.done_groups[at->second];
+    group.score += task.actual_score;
+    group.tasks.push_back(std::move(task));
+  }
+}
+
+ProjectDetail get_project_detail(db::Db& db, const std::string& id) {
+  auto lock = db.lock();
+  db::Connection& conn = lock.conn();
+  return with_project_db_errors([&] {
+    std::optional<Project> project = get_project(conn, id);
+    if (!project) throw ProjectError(ProjectError::Kind::NotFound);
+    ProjectDetail detail;
+    detail.project = std::move(*project);
+
+    static const std::string sql =
+        "SELECT id, project_id, name, description, value, score, status,\n"
+        "                created_at, updated_at, completed_at\n"
+        "         FROM tasks WHERE project_id = ?1\n"
+        "         ORDER BY COALESCE(completed_at, created_at) DESC, id ASC";
+    group_project_tasks(db::collect_rows<Task>(conn, sql, {id}, task_from_row), detail);
+    // The done tasks just read are exactly those project_total_score would
+    // read again (a value outside the three has already failed the read), so
+    // their sum is the total without a second pass over the project's rows.
+    for (const DoneGroup& group : detail.done_groups) detail.project.total_score += group.score;
+    return detail;
+  });
+}
+
+}  // namespace kv

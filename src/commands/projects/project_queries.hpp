@@ -1,0 +1,41 @@
+#pragma once
+// The two read commands on projects: the list with total scores, and one
+// project with its pending tasks and its done tasks grouped by day.
+#include <string>
+#include <vector>
+
+#include "src/commands/projects/project.hpp"
+#include "src/commands/projects/project_error.hpp"
+#include "src/db/db.hpp"
+#include "src/records/task.hpp"
+
+namespace kv {
+
+// One day of a project's done tasks.
+struct DoneGroup {
+  std::string date;  // "YYYY-MM-DD", or empty for tasks without a completion time
+  std::vector<Task> tasks;
+  double score = 0;  // sum of the tasks' actual scores
+};
+
+struct ProjectDetail {
+  Project project;
+  std::vector<Task> pending_tasks;
+  std::vector<DoneGroup> done_groups;
+};
+
+// Taken by value: the task lists are moved into the reply.
+Json to_json(DoneGroup group);
+Json to_json(ProjectDetail detail);
+
+// Projects in the user's order with the core project first, each with its
+// total score. Fails with ProjectError.
+std::vector<Project> list_projects(db::Db& db, bool include_archived);
+
+ProjectDetail get_project_detail(db::Db& db, const std::string& id);
+
+// Groups tasks read newest first: pending ones in order, done ones by the
+// local date of completion (the first ten characters of completed_at).
+void group_project_tasks(std::vector<Task> tasks, ProjectDetail& detail);
+
+}  // namespace kv

@@ -1,0 +1,28 @@
+#pragma once
+// The task commands. Each takes the Db lock for its whole store work and
+// fails with TaskError; a poisoned lock stops it fatally.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/commands/tasks/task_error.hpp"
+#include "src/db/db.hpp"
+#include "src/lib/router/app_handle.hpp"
+#include "src/records/command_inputs.hpp"
+#include "src/records/task.hpp"
+
+namespace kv {
+
+// Every task (of one project when `project_id` is given) with its project's
+// name and icon, most recently changed first.
+std::vector<Task> list_tasks(db::Db& db, const std::optional<std::string>& project_id);
+
+Task create_task(db::Db& db, const CreateTaskInput& input);
+Task update_task(db::Db& db, const std::string& id, const UpdateTaskInput& input);
+void delete_task(db::Db& db, const std::string& id);
+
+// Marking a task done runs the achievement check with `app`, which may
+// announce newly unlocked achievements to the page.
+Task toggle_task_done(AppHandle& app, db::Db& db, const std::string& id, bool done);
+
+}  // namespace kv
