@@ -1,0 +1,137 @@
+#pragma once
+// The one HTTP client of the program, on libcurl. Every network feature goes
+// through it so the rules hold everywhere: http and https only (redirects
+// too), TLS verification always on, credentials never sent to another origin
+// after a redirect, header values checked, a deadline on every request and a
+// way to cancel everything at exit.
+//
+// A request is sent in two steps: send() returns once the final response head
+// has arrived, and read_body() then reads the body under its own deadline, so
+// a caller can judge the status before a single body byte is read.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "src/ai/http_cancel.hpp"
+
+namespace kv::http {
+
+struct Header {
+  std::string name;
+  std::string value;
+  // A credential (an API key, a token) is dropped when a redirect leads to
+  // another origin. "Authorization" always counts as one.
+  bool credential = false;
+};
+
+struct BasicAuth {
+  std::string user;
+  std::string password;
+};
+
+struct Request {
+  std::string method = "GET";  // any token: GET, POST, PUT, PROPFIND, MKCOL ...
+  std::string url;
+  std::vector<Header> headers;
+  std::optional<std::string> body;
+  std::optional<std::string> bearer_token;  // "Authorization: Bearer ..."
+  std::optional<BasicAuth> basic_auth;      // "Authorization: Basic ..."
+};
+
+struct Limits {
+  // From the start of the request (redirects included) to the final head.
+  std::chrono::milliseconds head{std::chrono::seconds(60)};
+  // From the start of read_body() to the last byte of the body.
+  std::chrono::milliseconds body{std::chrono::seconds(60)};
+};
+
+struct ClientOptions {
+  Limits limits;
+  int max_redirects = 10;
+  // Trust anchors used instead of the system's (a throw-away test CA).
+  // Verification itself is never switched off.
+  std::optional<std::filesystem::path> ca_file;
+  // The group whose cancel() ends this client's requests; the process-wide
+  // exit group when not given.
+  Cancellation* cancellation = nullptr;
+};
+
+// A failed exchange. what() describes it in the client's words and never
+// holds a credential.
+class Error : public std::runtime_error {
+ public:
+  enum class Stage {
+    Request,    // nothing usable arrived: invalid request, transport, no head in time
+    Body,       // the head arrived but the body could not be read in full
+    Cancelled,  // the program is shutting down
+  };
+  Error(Stage stage, const std::string& text) : std::runtime_error(text), stage_(stage) {}
+  Stage stage() const { return stage_; }
+
+ private:
+  Stage stage_;
+};
+
+class Transfer;
+
+class Response {
+ public:
+  ~Response();
+  Response(const Response&) = delete;
+  Response& operator=(const Response&) = delete;
+
+  long status() const { return status_; }
+  // The value of the last header of that name (case-insensitive).
+  std::optional<std::string> header(std::string_view name) const;
+  const std::vector<std::pair<std::string, std::string>>& headers() const { return headers_; }
+  // The URL that answered, after redirects.
+  const std::string& url() const { return url_; }
+
+  // Reads the rest of the body within the body limit. Throws Error (Stage::Body
+  // or Stage::Cancelled). Call at most once.
+  std::string read_body();
+
+ private:
+  friend class Client;
+  Response(std::unique_ptr<Transfer> transfer, Limits limits);
+
+  std::unique_ptr<Transfer> transfer_;
+  Limits limits_;
+  long status_ = 0;
+  std::string url_;
+  std::vector<std::pair<std::string, std::string>> headers_;
+};
+
+// A whole exchange read in one go.
+struct FullResponse {
+  long status = 0;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+
+class Client {
+ public:
+  explicit Client(ClientOptions options = {});
+
+  // Sends the request and waits for the final response head, following
+  // redirects. Throws Error (Stage::Request or Stage::Cancelled).
+  std::unique_ptr<Response> send(const Request& request) const;
+
+  // send() and read_body() together.
+  FullResponse fetch(const Request& request) const;
+
+ private:
+  ClientOptions options_;
+};
+
+// Throws Error (Stage::Request) unless `url` is an absolute http or https URL
+// with a host.
+void check_url(const std::string& url);
+
+}  // namespace kv::http

@@ -1,0 +1,88 @@
+#include "src/commands/ai/analyze_period.hpp"
+
+#include <algorithm>
+
+#include "src/achievements/unlock.hpp"
+#include "src/ai/review_dispatch.hpp"
+#include "src/commands/ai/period_message.hpp"
+#include "src/commands/ai/review_prompts.hpp"
+#include "src/commands/ai/review_setup.hpp"
+#include "src/commands/ai/work_schedule.hpp"
+#include "src/core/clock.hpp"
+#include "src/db/row_ops.hpp"
+
+namespace kv {
+namespace {
+
+constexpr const char* kProjectBriefSql = "SELECT name, is_core, description FROM projects WHERE id = ?1";
+
+int word_limit(AnalysisPeriod period, bool goals_check_in) {
+  bool day = period == AnalysisPeriod::Today || period == AnalysisPeriod::Yesterday;
+  return (day ? 500 : 800) + (goals_check_in ? 150 : 0);
+}
+
+// One brief per project of the tasks, by ascending id; a project that has
+// gone missing is left out.
+std::vector<ProjectBrief> project_briefs(db::Connection& conn, const std::vector<Task>& tasks) {
+  std::vector<std::string> ids;
+  for (const Task& t : tasks) ids.push_back(t.project_id);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  std::vector<ProjectBrief> briefs;
+  for (const std::string& id : ids) {
+    auto brief = db::query_optional<ProjectBrief>(conn, kProjectBriefSql, {id}, [](const db::Row& r) {
+      return ProjectBrief{r.text(0), r.integer(1) != 0, r.text(2)};
+    });
+    if (brief) briefs.push_back(std::move(*brief));
+  }
+  return briefs;
+}
+
+}  // namespace
+
+AnalysisReport analyze_period(AppHandle& app, db::Db& db, QorReviewServices* qor,
+                              AnalysisPeriod period, const http::ClientOptions& own_provider) {
+  ReviewSetup setup;
+  {
+    auto lock = db.lock();
+    setup = read_review_setup(lock.conn());
+  }
+  // The Qor component reads its stored data through host callbacks that take
+  // the Db lock themselves, so the lock stays free while it is asked.
+  Personalization personal = review_personalization(qor, setup.chinese, true);
+  EffectiveSchedule schedule =
+      effective_schedule(qor ? qor->signed_in_work_schedule() : std::nullopt);
+  std::string system = period_system_prompt(setup.chinese, word_limit(period, personal.goals_check_in)) +
+                       personal.style;
+
+  auto lock = db.lock();
+  db::Connection& conn = lock.conn();
+  PeriodRecord record{period, period_key(period), {}, 0.0, {}, std::nullopt, personal.profile};
+  try {
+    record.tasks = query_period_tasks(conn, period);
+    if (record.tasks.empty()) throw AiError::empty_period();
+    for (const Task& t : record.tasks) record.total += t.actual_score;
+    std::reverse(record.tasks.begin(), record.tasks.end());
+    record.briefs = project_briefs(conn, record.tasks);
+  } catch (const db::SqliteError& e) {
+    throw AiError::sqlite(e.what());
+  }
+  record.time_context = build_time_context(period, setup.chinese, to_local(clock().now()), schedule);
+  std::string user = build_period_user_message(record, setup.chinese);
+
+  const AiConfig& c = setup.config;
+  std::string answer = request_ai_review(
+      qor, {c.provider, c.base_url, c.api_key, c.model, setup.use_official, system, user,
+            personal.temperature},
+      own_provider);
+
+  try {
+    AnalysisReport report = store_period_report(conn, period, record.key, answer);
+    unlock_and_notify_achievements(app, conn);
+    return report;
+  } catch (const db::SqliteError& e) {
+    throw AiError::sqlite(e.what());
+  }
+}
+
+}  // namespace kv

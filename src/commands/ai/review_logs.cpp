@@ -1,0 +1,150 @@
+#include "src/commands/ai/review_logs.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "src/ai/ai_error.hpp"
+#include "src/ai/utf8.hpp"
+#include "src/commands/backup/safe_log_path.hpp"
+#include "src/core/uuid.hpp"
+#include "src/db/row_ops.hpp"
+
+namespace kv {
+namespace {
+
+constexpr const char* kListSql =
+    "SELECT log_date, file_path, created_at FROM ai_logs\n"
+    "         WHERE project_id = ?1 ORDER BY log_date DESC";
+
+constexpr const char* kPathSql = "SELECT file_path FROM ai_logs WHERE project_id = ?1 AND log_date = ?2";
+
+[[noreturn]] void io_failure(int err) { throw AiError::io(std::strerror(err)); }
+
+// Closes the descriptor on every path out.
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+void write_all(int fd, const std::string& content) {
+  const char* p = content.data();
+  size_t left = content.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      io_failure(errno);
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+Json to_json(const AiLog& log) {
+  Json j = Json::object();
+  j["projectId"] = log.project_id;
+  j["logDate"] = log.log_date;
+  j["content"] = log.content;
+  j["createdAt"] = log.created_at;
+  return j;
+}
+
+Json to_json(const AiLogEntry& entry) {
+  Json j = Json::object();
+  j["logDate"] = entry.log_date;
+  j["filePath"] = entry.file_path;
+  j["createdAt"] = entry.created_at;
+  return j;
+}
+
+Json to_json(const std::vector<AiLogEntry>& entries) {
+  Json list = Json::array();
+  for (const AiLogEntry& e : entries) list.push_back(to_json(e));
+  return list;
+}
+
+std::filesystem::path review_data_dir() {
+  try {
+    return db::data_dir();
+  } catch (const db::DbError& e) {
+    throw AiError::request(e.what());
+  }
+}
+
+std::vector<AiLogEntry> list_project_logs(db::Db& db, const std::string& project_id) {
+  auto lock = db.lock();
+  try {
+    return db::collect_rows<AiLogEntry>(lock.conn(), kListSql, {project_id}, [](const db::Row& r) {
+      return AiLogEntry{r.text(0), r.text(1), r.text(2)};
+    });
+  } catch (const db::SqliteError& e) {
+    throw AiError::sqlite(e.what());
+  }
+}
+
+std::string get_project_log(db::Db& db, const std::string& project_id, const std::string& log_date) {
+  auto lock = db.lock();
+  std::optional<std::string> stored;
+  try {
+    stored = db::query_optional<std::string>(lock.conn(), kPathSql, {project_id, log_date},
+                                             [](const db::Row& r) { return r.text(0); });
+  } catch (const db::SqliteError& e) {
+    throw AiError::sqlite(e.what());
+  }
+  // A path that could lead out of the logs folder counts as no log at all.
+  if (!stored || !safe_log_path(*stored)) throw AiError::log_not_found();
+  std::filesystem::path file = resolve_log_path(review_data_dir(), *stored);
+
+  Fd in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) io_failure(errno);
+  std::string content;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::read(in.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      io_failure(errno);
+    }
+    if (n == 0) break;
+    content.append(buf, static_cast<size_t>(n));
+  }
+  if (!utf8::is_valid(content)) throw AiError::io("stream did not contain valid UTF-8");
+  return content;
+}
+
+void write_log_file(const std::filesystem::path& file, const std::string& content) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  if (ec) throw AiError::io(ec.message());
+
+  const std::filesystem::path temp =
+      file.parent_path() / ("." + file.filename().string() + "." + new_uuid_v4() + ".tmp");
+  {
+    Fd out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
+    if (out.fd < 0) io_failure(errno);
+    try {
+      write_all(out.fd, content);
+      if (::fsync(out.fd) != 0) io_failure(errno);
+    } catch (...) {
+      ::unlink(temp.c_str());
+      throw;
+    }
+  }
+  if (::rename(temp.c_str(), file.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    io_failure(err);
+  }
+  // The rename itself lasts only once the folder is on disk.
+  Fd dir{::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd >= 0) ::fsync(dir.fd);
+}
+
+}  // namespace kv

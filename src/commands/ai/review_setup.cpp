@@ -1,0 +1,44 @@
+#include "src/commands/ai/review_setup.hpp"
+
+#include <cctype>
+
+#include "platform/linux/ui_language.hpp"
+#include "src/ai/ai_error.hpp"
+#include "src/commands/settings/settings_store.hpp"
+
+namespace kv {
+
+bool is_chinese_tag(std::string_view tag) {
+  return tag.size() >= 2 && std::tolower(static_cast<unsigned char>(tag[0])) == 'z' &&
+         std::tolower(static_cast<unsigned char>(tag[1])) == 'h';
+}
+
+bool resolve_review_language(db::Connection& conn) {
+  try {
+    std::optional<std::string> lang = get_setting(conn, "lang");
+    if (lang == "zh-CN") return true;
+    if (lang == "en") return false;
+  } catch (const db::SqliteError&) {
+    // Not reported: the system language decides.
+  }
+  return is_chinese_tag(platform::preferred_ui_language());
+}
+
+ReviewSetup read_review_setup(db::Connection& conn) {
+  ReviewSetup setup;
+  try {
+    setup.config = load_ai_config(conn);
+    setup.use_official = get_setting(conn, "ai_use_official") == "1";
+  } catch (const db::SqliteError& e) {
+    throw AiError::sqlite(e.what());
+  }
+  setup.chinese = resolve_review_language(conn);
+  return setup;
+}
+
+Personalization review_personalization(QorReviewServices* qor, bool chinese, bool goals_check_in) {
+  if (!qor) return {"", "", 0.0, false};
+  return qor->personalization_prompt(chinese, goals_check_in);
+}
+
+}  // namespace kv
