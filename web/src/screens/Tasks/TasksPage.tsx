@@ -1,7 +1,218 @@
-import { ScreenPlaceholder } from "../../components/ScreenPlaceholder";
-import { useT } from "../../stores/localeStore";
+import { useEffect, useMemo, useState } from "react";
+import { Plus } from "lucide-react";
+import type { Task, TaskInput } from "../../api/types";
+import { errorText } from "../../api/invoke";
+import { Button } from "../../components/Button";
+import { ConfirmDialog } from "../../components/ConfirmDialog";
+import { Select } from "../../components/Select";
+import { TaskListRow } from "../../components/TaskListRow";
+import { formatMinutes } from "../../lib/format";
+import { formatDateTime } from "../../lib/dates";
+import { useLocaleStore, useT } from "../../stores/localeStore";
+import { useProjectsStore } from "../../stores/projectsStore";
+import { useTasksStore } from "../../stores/tasksStore";
+import { splitTasksByPeriod, totalActualScore, type DonePeriod } from "./splitTasksByPeriod";
+import { TaskForm } from "./TaskForm";
+import { TaskTableHeader } from "./TaskTableHeader";
+import { BANNER_CLASS } from "./formStyles";
+
+const isOpenProject = (status: string) => status === "active" || status === "live";
+const createdText = (task: Task) => formatDateTime(task.createdAt, "MM-dd HH:mm");
 
 export function TasksPage() {
   const t = useT();
-  return <ScreenPlaceholder title={t("tasks.title")} />;
+  const locale = useLocaleStore((s) => s.locale);
+  const tasks = useTasksStore((s) => s.tasks);
+  const tasksLoading = useTasksStore((s) => s.loading);
+  const tasksError = useTasksStore((s) => s.error);
+  const projects = useProjectsStore((s) => s.projects);
+  const projectsLoading = useProjectsStore((s) => s.loading);
+
+  const [period, setPeriod] = useState<DonePeriod>("today");
+  const [formOpen, setFormOpen] = useState(false);
+  const [editing, setEditing] = useState<Task | null>(null);
+  const [deleting, setDeleting] = useState<Task | null>(null);
+  const [error, setError] = useState<string | null>(null);
+
+  useEffect(() => {
+    void useTasksStore.getState().load();
+    void useProjectsStore.getState().load(false);
+  }, []);
+
+  const openProjects = useMemo(() => projects.filter((p) => isOpenProject(p.status)), [projects]);
+  const openIds = useMemo(() => new Set(openProjects.map((p) => p.id)), [openProjects]);
+  const defaultProjectId = openProjects[0]?.id ?? "";
+  const { pending, done } = useMemo(
+    () => splitTasksByPeriod(tasks, openIds, period, new Date()),
+    [tasks, openIds, period],
+  );
+  const doneMinutes = totalActualScore(done);
+
+  const reload = () => useTasksStore.getState().load();
+  const store = useTasksStore.getState;
+
+  const openAdd = () => {
+    setEditing(null);
+    setFormOpen(true);
+  };
+  const openEdit = (task: Task) => {
+    setEditing(task);
+    setFormOpen(true);
+  };
+  const closeForm = () => {
+    setFormOpen(false);
+    setEditing(null);
+  };
+
+  const submit = async (input: TaskInput) => {
+    try {
+      if (editing) await store().update(editing.id, input);
+      else await store().create(input);
+    } catch (e) {
+      setError(errorText(e));
+      return;
+    }
+    closeForm();
+    setError(null);
+    await reload();
+  };
+
+  const toggle = async (task: Task, isDone: boolean) => {
+    try {
+      await store().toggleDone(task.id, isDone);
+    } catch (e) {
+      setError(errorText(e));
+      return;
+    }
+    setError(null);
+    await reload();
+  };
+
+  const confirmDelete = async () => {
+    if (!deleting) return;
+    const task = deleting;
+    setDeleting(null);
+    try {
+      await store().remove(task.id);
+    } catch (e) {
+      setError(errorText(e));
+      return;
+    }
+    setError(null);
+    await reload();
+  };
+
+  const noOpenProject = openProjects.length === 0;
+  const banner = tasksError ?? error;
+  const loading = tasksLoading || projectsLoading;
+
+  return (
+    <div className="mx-auto w-full max-w-4xl space-y-6 p-8">
+      <div className="flex flex-wrap items-center justify-between gap-3">
+        <h2 className="text-2xl font-semibold">{t("tasks.title")}</h2>
+        <div className="flex items-center gap-2">
+          <Select<DonePeriod>
+            className="w-36"
+            value={period}
+            onChange={setPeriod}
+            options={[
+              { value: "today", label: t("tasks.todayFilter") },
+              { value: "week", label: t("tasks.weekFilter") },
+            ]}
+          />
+          <Button
+            onClick={openAdd}
+            disabled={noOpenProject}
+            title={noOpenProject ? t("tasks.addDisabledHint") : t("common.addTask")}
+            data-testid="add-task"
+            className="shrink-0 whitespace-nowrap"
+          >
+            <Plus className="size-4" />
+            {t("common.addTask")}
+          </Button>
+        </div>
+      </div>
+
+      {noOpenProject && <p className="-mt-3 text-sm text-muted-foreground">{t("tasks.noActiveProject")}</p>}
+
+      {banner && (
+        <div className={BANNER_CLASS} role="alert" data-testid="tasks-error">
+          {banner}
+        </div>
+      )}
+
+      <section data-testid="pending-section">
+        <h3 className="mb-2 text-base font-semibold">{t("tasks.pending", { count: pending.length })}</h3>
+        {loading ? (
+          <p className="py-2 text-sm text-muted-foreground">{t("common.loading")}</p>
+        ) : pending.length === 0 ? (
+          <p className="py-2 text-sm text-muted-foreground">{t("tasks.noPending")}</p>
+        ) : (
+          <div>
+            <TaskTableHeader />
+            {pending.map((task) => (
+              <TaskListRow
+                key={task.id}
+                task={task}
+                canToggle
+                showProject
+                timeText={createdText(task)}
+                onToggle={() => void toggle(task, true)}
+                onEdit={() => openEdit(task)}
+                onDelete={() => setDeleting(task)}
+              />
+            ))}
+          </div>
+        )}
+      </section>
+
+      <section data-testid="done-section">
+        <h3 className="mb-2 text-base font-semibold" data-testid="done-heading">
+          {t(period === "today" ? "tasks.doneToday" : "tasks.doneThisWeek")}
+          {"（"}
+          {done.length}
+          {"）· "}
+          {t("common.totalWorkHours")} {formatMinutes(doneMinutes, locale)}
+        </h3>
+        {done.length === 0 ? (
+          <p className="py-2 text-sm text-muted-foreground">{t("tasks.noDoneInPeriod")}</p>
+        ) : (
+          <div>
+            {done.map((task) => (
+              <TaskListRow
+                key={task.id}
+                task={task}
+                canToggle
+                showProject
+                timeText={createdText(task)}
+                onToggle={() => void toggle(task, false)}
+                onEdit={() => openEdit(task)}
+                onDelete={() => setDeleting(task)}
+              />
+            ))}
+          </div>
+        )}
+      </section>
+
+      <TaskForm
+        open={formOpen}
+        title={editing ? t("common.editTask") : t("common.addTask")}
+        projects={openProjects}
+        initial={editing}
+        defaultProjectId={defaultProjectId}
+        error={error}
+        onClose={closeForm}
+        onSubmit={(input) => void submit(input)}
+      />
+      <ConfirmDialog
+        open={deleting !== null}
+        title={t("common.deleteTask")}
+        description={t("tasks.deleteTaskConfirm", { name: deleting?.name ?? "" })}
+        confirmText={t("common.delete")}
+        danger
+        onConfirm={() => void confirmDelete()}
+        onCancel={() => setDeleting(null)}
+      />
+    </div>
+  );
 }

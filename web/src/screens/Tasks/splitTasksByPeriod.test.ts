@@ -1,0 +1,49 @@
+import { describe, expect, it } from "vitest";
+import { splitTasksByPeriod, totalActualScore, type DonePeriod } from "./splitTasksByPeriod";
+import { makeTask, rfcLocal } from "./testRecords";
+
+const open = new Set(["p1"]);
+const done = (id: string, completedAt: string | null, projectId = "p1") =>
+  makeTask({ id, status: "done", completedAt, projectId });
+
+describe("splitTasksByPeriod", () => {
+  // Monday 2025-03-03 .. Sunday 2025-03-09 is ISO week 10.
+  it.each<[string, string | null, DonePeriod, Date, boolean]>([
+    ["completed earlier today", rfcLocal(2025, 3, 5, 0, 1), "today", new Date(2025, 2, 5, 23, 0), true],
+    ["completed 23:59 yesterday, today", rfcLocal(2025, 3, 4, 23, 59), "today", new Date(2025, 2, 5, 0, 5), false],
+    ["completed 23:59 yesterday, same week", rfcLocal(2025, 3, 4, 23, 59), "week", new Date(2025, 2, 5, 0, 5), true],
+    ["completed Sunday, seen that Sunday", rfcLocal(2025, 3, 9, 20), "week", new Date(2025, 2, 9, 22), true],
+    ["completed Sunday, seen next Monday", rfcLocal(2025, 3, 9, 20), "week", new Date(2025, 2, 10, 8), false],
+    ["completed Monday, seen that Sunday", rfcLocal(2025, 3, 3, 0, 0), "week", new Date(2025, 2, 9, 23, 59), true],
+    ["same weekday a year before", rfcLocal(2024, 3, 5, 12), "week", new Date(2025, 2, 5, 12), false],
+    ["no completion time", null, "today", new Date(2025, 2, 5, 12), false],
+    ["unreadable completion time", "yesterday", "week", new Date(2025, 2, 5, 12), false],
+  ])("%s", (_name, completedAt, period, now, listed) => {
+    const { done: list } = splitTasksByPeriod([done("a", completedAt)], open, period, now);
+    expect(list.map((t) => t.id)).toEqual(listed ? ["a"] : []);
+  });
+
+  it("keeps pending tasks of open projects only, and done tasks of any project, in list order", () => {
+    const today = rfcLocal(2025, 3, 5, 10);
+    const tasks = [
+      makeTask({ id: "p-open-1" }),
+      done("d-archived", today, "gone"),
+      makeTask({ id: "p-archived", projectId: "gone" }),
+      done("d-open", today),
+      makeTask({ id: "p-open-2" }),
+    ];
+    const { pending, done: list } = splitTasksByPeriod(tasks, open, "today", new Date(2025, 2, 5, 18));
+    expect(pending.map((t) => t.id)).toEqual(["p-open-1", "p-open-2"]);
+    expect(list.map((t) => t.id)).toEqual(["d-archived", "d-open"]);
+  });
+
+  it("with no open project nothing is pending, even tasks of archived projects", () => {
+    const { pending } = splitTasksByPeriod([makeTask({ projectId: "gone" })], new Set(), "today", new Date());
+    expect(pending).toEqual([]);
+  });
+
+  it("totals weighted minutes", () => {
+    expect(totalActualScore([makeTask({ actualScore: 90 }), makeTask({ actualScore: 30 })])).toBe(120);
+    expect(totalActualScore([])).toBe(0);
+  });
+});
