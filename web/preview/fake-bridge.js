@@ -2,6 +2,8 @@
 // the built page can be opened in a plain browser. Query options:
 //   ?lang=en|zh-CN|auto  the stored language (default auto)
 //   ?sys=zh_CN.UTF-8     what get_system_locale answers (default en)
+//   ?analysis=empty      periods without done tasks or reviews
+//   ?click=id1,id2       presses the elements with these test ids in turn
 (function () {
   const PREVIEW_ICON = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAIAAACQkWg2AAACT0lEQVR4nA3LMaqAIAAA0H+cfwAP0AE8QAfoAI4N/QYRjHAoCBcdJAgiwhaHcpAgCQeHcO4wv7e/n98ygPLKSgfLIy9NUW6oXKpyako1lEKVfC37vWS+pE+J3/Lv57cOoL6y2sH6yGtT1Buql6qemloNtVA1X+t+r5mv6VPjt/4CCYBcGXGQHDkxBdkQWSoyNUQNRCjCV9LvhHlCH4Jf8oU2gPbKWgfbI29N0W6oXap2alo1tEK1fG37vWW+pU+L3/YLXQDdlXUOdkfemaLbULdU3dR0auiE6vja9XvHfEefDr/dF3gA/Mq4g/zIuSn4hvhS8anhauBCcb7yfufMc/pw/PIvyADklUkH5ZFLU8gNyaWSUyPVIIWSfJX9LpmX9JH4lV8YAxivbHRwPPLRFOOGxqUap2ZUwyjUyNex30fmR/qM+B2/MAcwX9ns4HzksynmDc1LNU/NrIZZqJmvc7/PzM/0mfE7f0EHoK9MO6iPXJtCb0gvlZ4arQYtlOar7nfNvKaPxq/+ggnAXJlx0By5MYXZkFkqMzVGDUYow1fT74Z5Qx+DX/MFG4C9MuugPXJrCrshu1R2aqwarFCWr7bfLfOWPha/9gtnAOeVnQ6eR36a4tzQuVTn1JxqOIU6+Xr2+8n8SZ8Tv+cX7gDuK7sdvI/8NsW9oXup7qm51XALdfP17veb+Zs+N37vL8QA4pVFB+ORR1PEDcWlilMT1RCFinyN/R6Zj/SJ+I1fSAGkK0sOpiNPpkgbSkuVpiapIQmV+Jr6PTGf6JPwm/7+AXBOyZAlQMmcAAAAAElFTkSuQmCC";
   const q = new URLSearchParams(location.search);

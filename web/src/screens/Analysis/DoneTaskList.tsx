@@ -1,0 +1,43 @@
+import type { Task } from "../../api/types";
+import { TaskListRow } from "../../components/TaskListRow";
+import { formatDateTime } from "../../lib/dates";
+import { useT } from "../../stores/localeStore";
+
+const ignore = () => {};
+
+/** The period's done tasks, read-only, newest completion first. */
+export function DoneTaskList({ tasks, week }: { tasks: readonly Task[]; week: boolean }) {
+  const t = useT();
+  return (
+    <section className="space-y-2" data-testid="done-tasks">
+      <h3 className="text-sm font-semibold">{t(week ? "analysis.records" : "analysis.completedList")}</h3>
+      {tasks.length === 0 ? (
+        <p className="text-sm text-muted-foreground">{t(week ? "analysis.noRecordsWeek" : "analysis.noRecordsDay")}</p>
+      ) : (
+        <div className="rounded-lg border bg-card p-2">
+          <div className="flex items-center gap-3 px-2 pb-1 text-xs text-muted-foreground">
+            <span className="min-w-0 flex-1 truncate">{t("table.taskName")}</span>
+            <span className="w-32 shrink-0 truncate">{t("table.project")}</span>
+            <span className="w-16 shrink-0 truncate">{t("table.value")}</span>
+            <span className="w-14 shrink-0 truncate text-right">{t("table.score")}</span>
+            <span className="w-24 shrink-0 truncate text-right">{t("table.completedAt")}</span>
+          </div>
+          {tasks.map((task) => (
+            <TaskListRow
+              key={task.id}
+              task={task}
+              canToggle={false}
+              onToggle={ignore}
+              onEdit={ignore}
+              onDelete={ignore}
+              showProject
+              hideToggle
+              hideActions
+              timeText={formatDateTime(task.completedAt, "MM-dd HH:mm")}
+            />
+          ))}
+        </div>
+      )}
+    </section>
+  );
+}
