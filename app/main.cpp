@@ -1,0 +1,35 @@
+// The executable's entry: build the application context, then hand over to
+// the desktop shell until the window is closed.
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/config/context_thread.hpp"
+#include "app/embedded_assets.hpp"
+#include "platform/linux/shell/shell.hpp"
+
+namespace kv {
+namespace {
+
+int run(int argc, char** argv) {
+  shell::ShellOptions options;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strcmp(argv[i], "--automation") == 0) options.automation = true;
+    else options.args.emplace_back(argv[i]);
+  }
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof(cwd))) options.cwd = cwd;
+
+  app::AppContext context = app::build_context_on_thread(
+      [] { return app::build_app_context(embedded_assets(), embedded_icon_png()); });
+  return shell::run_shell(context, options);
+}
+
+int app_main(int argc, char** argv) { return run(argc, argv); }
+
+}  // namespace
+}  // namespace kv
+
+int main(int argc, char** argv) { return kv::app_main(argc, argv); }

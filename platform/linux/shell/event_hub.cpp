@@ -1,0 +1,30 @@
+#include "platform/linux/shell/event_hub.hpp"
+
+#include "platform/linux/shell/main_thread.hpp"
+
+namespace kv::shell {
+
+std::uint64_t EventHub::listen(const std::string& event, std::int64_t handler) {
+  std::lock_guard lock(mutex_);
+  std::uint64_t id = next_id_++;
+  listeners_[id] = Listener{event, handler};
+  return id;
+}
+
+void EventHub::unlisten(std::uint64_t id) {
+  std::lock_guard lock(mutex_);
+  listeners_.erase(id);
+}
+
+void EventHub::emit(const std::string& event, const Json& payload) {
+  Json handlers = Json::array();
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, listener] : listeners_)
+      if (listener.event == event) handlers.push_back(listener.handler);
+  }
+  if (handlers.empty()) return;
+  post_to_main([this, event, payload, handlers] { deliver_(event, payload, handlers); });
+}
+
+}  // namespace kv::shell

@@ -1,0 +1,23 @@
+#include "platform/linux/shell/external_open.hpp"
+
+#include <gio/gio.h>
+
+#include "src/core/errors.hpp"
+
+namespace kv::shell {
+
+bool is_external_url(const std::string& url) {
+  for (const char* prefix : {"http://", "https://", "mailto:", "tel:"})
+    if (url.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+void launch_default_handler(const std::string& uri) {
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return;
+  std::string reason = error ? error->message : "no handler";
+  if (error) g_error_free(error);
+  throw CommandError("failed to open " + uri + ": " + reason);
+}
+
+}  // namespace kv::shell

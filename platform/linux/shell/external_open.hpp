@@ -1,0 +1,16 @@
+#pragma once
+// Opening URLs and folders with the user's default handler. The handler is
+// launched directly (no shell is involved) and not waited for.
+#include <string>
+
+namespace kv::shell {
+
+// True for the URLs the app hands to the system: http, https, mailto, tel.
+bool is_external_url(const std::string& url);
+
+// Launches the default handler for `uri`; throws kv::CommandError with the
+// system's reason when none can be started. May block briefly: never call
+// it on the main thread.
+void launch_default_handler(const std::string& uri);
+
+}  // namespace kv::shell

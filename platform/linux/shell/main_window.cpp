@@ -1,0 +1,115 @@
+#include "platform/linux/shell/main_window.hpp"
+
+#include <gdk/gdkx.h>
+
+#include <string>
+
+#include "platform/linux/shell/asset_server.hpp"
+
+namespace kv::shell {
+namespace {
+
+struct PolicyData {
+  std::function<void(const std::string&)> open_externally;
+};
+
+bool allowed_in_page(const std::string& uri) {
+  // about:blank and about:srcdoc belong to the page that creates the frame.
+  return is_app_uri(uri) || uri == "about:blank" || uri == "about:srcdoc";
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* raw = webkit_uri_request_get_uri(request);
+  std::string uri = raw ? raw : "";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && allowed_in_page(uri)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // Never a second window, never another origin in this one.
+  webkit_policy_decision_ignore(decision);
+  auto* policy = static_cast<PolicyData*>(data);
+  if (policy->open_externally) policy->open_externally(uri);
+  return TRUE;
+}
+
+void set_default_icon(std::string_view png) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  GError* error = nullptr;
+  bool ok = loader &&
+            gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(),
+                                    &error) &&
+            gdk_pixbuf_loader_close(loader, &error);
+  if (ok) {
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(pixbuf);
+  } else {
+    g_warning("failed to load the default window icon from the application icon resource: %s",
+              error ? error->message : "no PNG loader");
+  }
+  if (error) g_error_free(error);
+  if (loader) g_object_unref(loader);
+}
+
+WebKitWebContext* create_web_context(const app::AppContext& context) {
+  // Web storage lives beside other per-user app data and survives restarts.
+  std::string data = std::string(g_get_user_data_dir()) + "/" + context.identity.identifier;
+  std::string cache = std::string(g_get_user_cache_dir()) + "/" + context.identity.identifier;
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_app_scheme(web_context, context.assets);
+  return web_context;
+}
+
+}  // namespace
+
+MainWindow create_main_window(const app::AppContext& context, const MainWindowOptions& options) {
+  MainWindow main;
+  set_default_icon(context.icon_png);
+  main.web_context = create_web_context(context);
+  main.view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", main.web_context, "user-content-manager",
+      options.content, "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(main.view);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+  auto* policy = new PolicyData{options.open_externally};
+  g_signal_connect_data(main.view, "decide-policy", G_CALLBACK(on_decide_policy), policy,
+                        [](gpointer p, GClosure*) { delete static_cast<PolicyData*>(p); },
+                        GConnectFlags(0));
+
+  const app::WindowConfig& config = context.window;
+  main.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(main.window, config.title.c_str());
+  gtk_window_set_default_size(main.window, config.width, config.height);
+  // The view's size request is the window's smallest inner size.
+  gtk_widget_set_size_request(GTK_WIDGET(main.view), config.min_width, config.min_height);
+  if (config.center) gtk_window_set_position(main.window, GTK_WIN_POS_CENTER);
+  gtk_container_add(GTK_CONTAINER(main.window), GTK_WIDGET(main.view));
+
+  // window.close() from the page, or a driver closing its session's view.
+  g_signal_connect_swapped(main.view, "close", G_CALLBACK(gtk_widget_destroy), main.window);
+  return main;
+}
+
+void bring_forward(GtkWindow* window) {
+  gtk_window_deiconify(window);
+  gtk_widget_show(GTK_WIDGET(window));
+  guint32 time = GDK_CURRENT_TIME;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  // Window managers refuse focus for an unknown time stamp; the X server's
+  // own time is always acceptable.
+  if (gdk && GDK_IS_X11_WINDOW(gdk)) time = gdk_x11_get_server_time(gdk);
+  gtk_window_present_with_time(window, time);
+}
+
+}  // namespace kv::shell

@@ -1,0 +1,194 @@
+#include "platform/linux/shell/page_bridge.hpp"
+
+#include <atomic>
+
+#include "platform/linux/shell/asset_server.hpp"
+#include "platform/linux/shell/harness.hpp"
+#include "platform/linux/shell/main_thread.hpp"
+#include "src/core/uuid.hpp"
+
+namespace kv::shell {
+namespace {
+
+constexpr char kChannel[] = "kelvarion";
+
+// Kept small and dependency-free: it runs before any page script. Replies
+// come back as JSON text {"ok": value} or {"error": text}; a rejection is
+// always the one error text, never an Error object.
+constexpr char kPageInterface[] = R"JS((() => {
+  if (window.__KELVARION__) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers.kelvarion;
+  if (!channel) return;
+  const post = channel.postMessage.bind(channel);
+  const token = "@TOKEN@";
+  const callbacks = new Map();
+  let nextCallback = 1;
+
+  async function invoke(cmd, args) {
+    const name = String(cmd);
+    let reply;
+    try {
+      const body = JSON.stringify({ token, cmd: name, args: args === undefined ? {} : args });
+      reply = await post(body);
+    } catch (e) {
+      throw (e && e.message) ? String(e.message) : String(e);
+    }
+    if (typeof reply !== "string") throw `command ${name} ended without a reply`;
+    const r = JSON.parse(reply);
+    if (Object.prototype.hasOwnProperty.call(r, "error")) throw r.error;
+    return r.ok;
+  }
+
+  function listen(event, handler) {
+    const id = nextCallback++;
+    callbacks.set(id, handler);
+    const registered = invoke("plugin:event|listen", { event, target: { kind: "Any" }, handler: id });
+    registered.catch(() => callbacks.delete(id));
+    const unlisten = () => {
+      callbacks.delete(id);
+      return registered.then((eventId) => invoke("plugin:event|unlisten", { event, eventId }), () => null);
+    };
+    unlisten.ready = registered;
+    return unlisten;
+  }
+
+  function deliver(message) {
+    for (const id of message.handlers) {
+      const handler = callbacks.get(id);
+      if (!handler) continue;
+      try { handler(message.payload); } catch (e) { console.error(e); }
+    }
+  }
+
+  Object.defineProperty(window, "__KELVARION__", {
+    value: Object.freeze({ invoke, listen, __deliver: deliver }),
+    writable: false, configurable: false, enumerable: false,
+  });
+})();)JS";
+
+std::atomic<bool> g_first_ok{false};
+
+}  // namespace
+
+std::string page_interface_script(const std::string& token) {
+  std::string script = kPageInterface;
+  script.replace(script.find("@TOKEN@"), 7, token);
+  return script;
+}
+
+struct PageReply::Slot {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+namespace {
+
+// The WebKit reply object is not thread-safe: it is referenced, answered
+// and released on the main thread only.
+void release_slot(PageReply::Slot* slot) {
+  webkit_script_message_reply_unref(slot->reply);
+  g_object_unref(slot->context);
+  delete slot;
+}
+
+}  // namespace
+
+PageReply::PageReply(WebKitScriptMessageReply* reply, JSCContext* context)
+    : slot_(new Slot{webkit_script_message_reply_ref(reply),
+                     static_cast<JSCContext*>(g_object_ref(context))}) {}
+
+PageReply::~PageReply() {
+  if (answered_.exchange(true)) return;
+  Slot* slot = slot_;
+  if (on_main_thread()) release_slot(slot);
+  else post_to_main([slot] { release_slot(slot); });
+}
+
+void PageReply::ok(const Json& value) {
+  Json wrapped = Json::object();
+  wrapped["ok"] = value;
+  if (!g_first_ok.exchange(true)) harness_note("first-invoke-ok");
+  send(wrapped.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void PageReply::error(const std::string& text) {
+  Json wrapped = Json::object();
+  wrapped["error"] = text;
+  send(wrapped.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void PageReply::send(std::string text) {
+  if (answered_.exchange(true)) return;
+  Slot* slot = slot_;
+  post_to_main([slot, text = std::move(text)] {
+    JSCValue* value = jsc_value_new_string(slot->context, text.c_str());
+    webkit_script_message_reply_return_value(slot->reply, value);
+    g_object_unref(value);
+    release_slot(slot);
+  });
+}
+
+PageBridge::PageBridge(WebKitUserContentManager* manager, CallHandler handler)
+    : manager_(static_cast<WebKitUserContentManager*>(g_object_ref(manager))),
+      handler_(std::move(handler)),
+      token_(new_uuid_v4()) {
+  const std::string origin_pattern = std::string(kAppOrigin) + "/*";
+  const char* allow[] = {origin_pattern.c_str(), nullptr};
+  WebKitUserScript* script = webkit_user_script_new(
+      page_interface_script(token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(manager_, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kChannel,
+                                                                         nullptr);
+  signal_ = g_signal_connect(manager_, "script-message-with-reply-received::kelvarion",
+                             G_CALLBACK(on_message), this);
+}
+
+PageBridge::~PageBridge() {
+  g_signal_handler_disconnect(manager_, signal_);
+  g_object_unref(manager_);
+}
+
+gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,
+                                WebKitScriptMessageReply* reply, gpointer self_ptr) {
+  auto* self = static_cast<PageBridge*>(self_ptr);
+  const char* uri = self->view_ ? webkit_web_view_get_uri(self->view_) : nullptr;
+  if (!uri || !is_app_uri(uri) || !jsc_value_is_string(value)) return FALSE;
+  char* raw = jsc_value_to_string(value);
+  std::string text = raw ? raw : "";
+  g_free(raw);
+
+  Json message;
+  try {
+    message = parse_json(text);
+  } catch (const std::exception&) {
+    return FALSE;
+  }
+  if (!message.is_object() || !message.contains("token") || message["token"] != self->token_ ||
+      !message.contains("cmd") || !message["cmd"].is_string())
+    return FALSE;
+
+  auto responder = std::make_shared<PageReply>(reply, jsc_value_get_context(value));
+  Json args = message.contains("args") ? std::move(message["args"]) : Json::object();
+  self->handler_(message["cmd"].get<std::string>(), std::move(args), std::move(responder));
+  return TRUE;
+}
+
+void PageBridge::dispatch_event(const std::string& event, const Json& payload,
+                                const Json& listeners) {
+  if (!view_ || listeners.empty()) return;
+  const char* uri = webkit_web_view_get_uri(view_);
+  if (!uri || !is_app_uri(uri)) return;
+  Json message = Json::object();
+  message["event"] = event;
+  message["payload"] = payload;
+  message["handlers"] = listeners;
+  std::string script = "window.__KELVARION__ && window.__KELVARION__.__deliver(" +
+                       message.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+}  // namespace kv::shell

@@ -1,0 +1,72 @@
+#pragma once
+// The page interface window.__KELVARION__ (invoke, listen) and the message
+// channel under it: each page call arrives as a script message with reply and
+// is answered exactly once. Messages count only when they come from the app's
+// own origin and carry this process's token, which only the script injected
+// into the app's main frame knows.
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "src/core/json.hpp"
+
+namespace kv::shell {
+
+// The pending reply of one page call. Any thread may answer it; the answer
+// is delivered on the main thread. Dropped unanswered, the page's promise
+// resolves without a value, which the page interface reports as an error.
+class PageReply {
+ public:
+  PageReply(WebKitScriptMessageReply* reply, JSCContext* context);
+  ~PageReply();
+  PageReply(const PageReply&) = delete;
+  PageReply& operator=(const PageReply&) = delete;
+
+  void ok(const Json& value);
+  void error(const std::string& text);
+
+  struct Slot;
+
+ private:
+  void send(std::string text);
+
+  Slot* slot_;
+  std::atomic<bool> answered_{false};
+};
+
+using Responder = std::shared_ptr<PageReply>;
+using CallHandler = std::function<void(const std::string& name, Json args, Responder reply)>;
+
+class PageBridge {
+ public:
+  // Installs the page interface and the channel into `manager`.
+  PageBridge(WebKitUserContentManager* manager, CallHandler handler);
+  ~PageBridge();
+  PageBridge(const PageBridge&) = delete;
+  PageBridge& operator=(const PageBridge&) = delete;
+
+  // The view whose page may call; messages while it shows another origin are
+  // dropped.
+  void attach(WebKitWebView* view) { view_ = view; }
+
+  // Delivers a back-end event to the page's listeners (main thread).
+  void dispatch_event(const std::string& event, const Json& payload, const Json& listeners);
+
+ private:
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer self);
+
+  WebKitUserContentManager* manager_;
+  CallHandler handler_;
+  WebKitWebView* view_ = nullptr;
+  std::string token_;
+  gulong signal_ = 0;
+};
+
+// The script that defines window.__KELVARION__ with `token`.
+std::string page_interface_script(const std::string& token);
+
+}  // namespace kv::shell

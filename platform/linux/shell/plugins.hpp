@@ -1,0 +1,54 @@
+#pragma once
+// The shell's own "plugin:NAME|COMMAND" commands. Each call passes the
+// permission check of the window "main" before any plugin code runs; granted
+// commands that this shell has no use for answer with a clear error.
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+#include "app/config/app_context.hpp"
+#include "platform/linux/shell/event_hub.hpp"
+#include "platform/linux/shell/file_dialogs.hpp"
+#include "platform/linux/shell/page_bridge.hpp"
+#include "src/core/worker_pool.hpp"
+
+namespace kv::shell {
+
+inline constexpr char kPluginPrefix[] = "plugin:";
+
+struct ProcessControl {
+  std::function<void()> restart;
+  std::function<void(int code)> exit;
+};
+
+class PluginHost {
+ public:
+  PluginHost(const app::AppContext& context, EventHub& events, FileDialogs& dialogs,
+             WorkerPool& pool, ProcessControl process)
+      : context_(context), events_(events), dialogs_(dialogs), pool_(pool),
+        process_(std::move(process)) {}
+
+  void set_window(GtkWindow* window) { window_ = window; }
+
+  // Main thread. Answers `reply` exactly once, now or later.
+  void handle(const std::string& name, const Json& args, const Responder& reply);
+
+ private:
+  Json run_event(const std::string& command, const Json& args);
+  Json run_app(const std::string& command);
+  void run_dialog(const std::string& command, const Json& args, const Responder& reply);
+  void run_opener(const std::string& command, const Json& args, const Responder& reply);
+
+  const app::AppContext& context_;
+  EventHub& events_;
+  FileDialogs& dialogs_;
+  WorkerPool& pool_;
+  ProcessControl process_;
+  GtkWindow* window_ = nullptr;
+};
+
+// The refusal text for a plugin command outside the grants.
+std::string refusal_text(const std::string& name, const std::string& window);
+
+}  // namespace kv::shell

@@ -1,0 +1,24 @@
+#include "platform/linux/shell/shell_app.hpp"
+
+#include "platform/linux/shell/external_open.hpp"
+#include "src/core/errors.hpp"
+
+namespace kv::shell {
+
+void ShellApp::emit(const std::string& event, const Json& payload) { events_.emit(event, payload); }
+
+std::optional<std::filesystem::path> ShellApp::pick_file(const FileDialogRequest& request) {
+  return dialogs_.ask(DialogKind::Open, request);
+}
+
+std::optional<std::filesystem::path> ShellApp::save_file(const FileDialogRequest& request) {
+  return dialogs_.ask(DialogKind::Save, request);
+}
+
+void ShellApp::open_url(const std::string& url) {
+  if (!app::opener_url_allowed(context_.permissions, url))
+    throw CommandError("not allowed to open the URL " + url);
+  launch_default_handler(url);
+}
+
+}  // namespace kv::shell

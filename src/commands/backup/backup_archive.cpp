@@ -1,0 +1,178 @@
+#include "src/commands/backup/backup_archive.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "src/commands/backup/backup_error.hpp"
+#include "src/commands/backup/backup_json.hpp"
+#include "src/commands/backup/safe_log_path.hpp"
+#include "src/commands/backup/zip_writer.hpp"
+#include "src/core/clock.hpp"
+#include "src/db/row_ops.hpp"
+
+namespace kv {
+namespace {
+
+template <typename Row>
+std::vector<Row> collect(db::Connection& conn, const std::string& sql) {
+  db::Statement stmt = conn.prepare(sql);
+  std::vector<Row> rows;
+  while (stmt.step()) rows.push_back(row_from_columns<Row>(stmt.row()));
+  return rows;
+}
+
+// The whole content of a regular file; absent when it cannot be read.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> out;
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buf[64 * 1024];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
+    if (n == 0) out = std::move(bytes);
+  }
+  ::close(fd);
+  return out;
+}
+
+}  // namespace
+
+std::vector<LogRow> load_log_rows(db::Connection& conn) {
+  return collect<LogRow>(conn, "SELECT project_id, log_date, file_path, created_at FROM ai_logs");
+}
+
+std::vector<ProfileRow> load_profile_rows(db::Connection& conn) {
+  return collect<ProfileRow>(conn, "SELECT email, nickname, avatar, updated_at FROM profile");
+}
+
+std::vector<SoulNoteRow> load_soul_note_rows(db::Connection& conn) {
+  return collect<SoulNoteRow>(
+      conn, "SELECT email, id, text, sort_order, created_at, updated_at FROM soul_notes");
+}
+
+std::vector<SoulNotesConfigRow> load_soul_notes_config_rows(db::Connection& conn) {
+  return collect<SoulNotesConfigRow>(
+      conn, "SELECT email, enabled, interval_secs, seeded, updated_at FROM soul_notes_config");
+}
+
+std::vector<SystemAchievementRow> load_system_achievement_rows(db::Connection& conn) {
+  return collect<SystemAchievementRow>(conn, "SELECT id, unlocked_at FROM system_achievements");
+}
+
+std::vector<AiPersonalizationRow> load_ai_personalization_rows(db::Connection& conn) {
+  return collect<AiPersonalizationRow>(
+      conn,
+      "SELECT email, enabled, role, goals, tone, focus, temperature, updated_at\n"
+      "         FROM ai_personalization");
+}
+
+std::vector<WebdavConfigRow> load_webdav_config_rows(db::Connection& conn) {
+  db::Statement stmt = conn.prepare(
+      "SELECT email, enabled, url, username, last_success_at, updated_at\n"
+      "         FROM webdav_config");
+  std::vector<WebdavConfigRow> rows;
+  while (stmt.step()) {
+    db::Row r = stmt.row();
+    WebdavConfigRow row;
+    row.email = r.text(0);
+    row.enabled = r.integer(1);
+    row.url = r.text(2);
+    row.username = r.text(3);
+    row.last_success_at = r.optional_text(4);
+    row.updated_at = r.text(5);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<WorkScheduleRow> load_work_schedule_rows(db::Connection& conn) {
+  return collect<WorkScheduleRow>(
+      conn, "SELECT email, workdays, start, end, updated_at FROM work_schedule");
+}
+
+namespace {
+
+const char* const kProjectsSql =
+    "SELECT id, name, icon, description, priority, status, is_default, sort_order, is_core,\n"
+    "                created_at, updated_at, launched_at, archived_at, archived_from_status\n"
+    "         FROM projects";
+const char* const kTasksSql =
+    "SELECT id, project_id, name, description, value, score, status, created_at,\n"
+    "                updated_at, completed_at FROM tasks";
+// The user's own AI provider key never leaves this machine.
+const char* const kSettingsSql = "SELECT key, value FROM settings WHERE key != 'deepseek_api_key'";
+const char* const kReportsSql = "SELECT type, period_key, content, created_at FROM analysis_reports";
+
+// Writes each row of the statement as it is read, so the big tables never
+// sit in memory as records.
+template <typename Row>
+void stream_rows(db::Connection& conn, const char* sql, std::string_view key, BackupJsonWriter& w) {
+  db::Statement stmt = conn.prepare(sql);
+  w.open_list(key);
+  while (stmt.step()) w.row(row_from_columns<Row>(stmt.row()));
+  w.close_list();
+}
+
+// The twelve reads in order, written as "data.json"; returns the log rows,
+// whose files the archive carries next.
+std::vector<LogRow> write_document(db::Connection& conn, const std::string& exported_at,
+                                   std::string& json) {
+  // The document runs to about one and a half times the size of the
+  // database; room reserved and never written costs nothing.
+  std::int64_t db_bytes = db::query_row_no_args(conn, "PRAGMA page_count") *
+                          db::query_row_no_args(conn, "PRAGMA page_size");
+  json.reserve(static_cast<size_t>(std::clamp<std::int64_t>(db_bytes * 2, 0, 1ll << 30)) + 4096);
+  BackupJsonWriter w(json);
+  w.begin(1, exported_at);
+  stream_rows<ProjectRow>(conn, kProjectsSql, "projects", w);
+  stream_rows<TaskRow>(conn, kTasksSql, "tasks", w);
+  stream_rows<SettingRow>(conn, kSettingsSql, "settings", w);
+  stream_rows<ReportRow>(conn, kReportsSql, "analysisReports", w);
+  std::vector<LogRow> logs = load_log_rows(conn);
+  w.list("aiLogs", logs);
+  w.list("profile", load_profile_rows(conn));
+  w.list("soulNotes", load_soul_note_rows(conn));
+  w.list("soulNotesConfig", load_soul_notes_config_rows(conn));
+  w.list("systemAchievements", load_system_achievement_rows(conn));
+  w.list("aiPersonalization", load_ai_personalization_rows(conn));
+  w.list("webdavConfig", load_webdav_config_rows(conn));
+  w.list("workSchedule", load_work_schedule_rows(conn));
+  w.finish();
+  return logs;
+}
+
+}  // namespace
+
+std::string build_backup_zip(db::Db& db) {
+  auto lock = db.lock();
+  std::string exported_at = now_rfc3339();
+  std::string json;
+  std::vector<LogRow> logs =
+      with_backup_db_errors([&] { return write_document(lock.conn(), exported_at, json); });
+
+  std::filesystem::path dir = backup_data_dir();
+  ZipWriter zip(dos_time_utc(clock().now()));
+  zip.add("data.json", json);
+  json = std::string();  // only the compressed copy is kept from here
+  // A name is taken before its file is read, so a later row with the same
+  // name is skipped even when this row's file cannot be read.
+  std::unordered_set<std::string> names;
+  for (const LogRow& log : logs) {
+    auto name = safe_log_path(log.file_path);
+    if (!name || !names.insert(*name).second) continue;
+    auto bytes = read_regular_file(resolve_log_path(dir, *name));
+    if (!bytes) continue;
+    zip.add(*name, *bytes);
+  }
+  return zip.finish();
+}
+
+}  // namespace kv

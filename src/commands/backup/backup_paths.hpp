@@ -1,0 +1,20 @@
+#pragma once
+// Path texts of the backup commands.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// The path as UTF-8; bytes that are no UTF-8 become U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+
+// The path's text with every backslash turned into a slash.
+std::string to_slash_path(const std::filesystem::path& path);
+
+// Replaces `target` with `bytes` so that a failure at any point leaves the
+// old file as it was: the bytes go to a new file in the same folder, reach
+// the disk and are then renamed over the target. Throws BackupError Io.
+void write_file_replacing(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace kv

@@ -1,0 +1,72 @@
+#include "src/lib/app_setup.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "src/achievements/unlock.hpp"
+#include "src/db/migrations.hpp"
+#include "src/lib/deep_link.hpp"
+#include "src/period/period.hpp"
+
+namespace kv {
+namespace {
+
+// READWRITE | CREATE | URI | NOMUTEX: Db's lock is the connection's only guard.
+constexpr int kOpenFlags = 0x00000002 | 0x00000004 | 0x00000040 | 0x00008000;
+
+void create_folder(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) throw db::DbError::io(ec.message());
+  // A file in the folder's place is as fatal as a failed creation.
+  if (!std::filesystem::is_directory(dir, ec))
+    throw db::DbError::io(std::make_error_code(std::errc::not_a_directory).message());
+}
+
+db::Connection open_store(const std::filesystem::path& file) {
+  try {
+    db::Connection conn = db::Connection::open(file, kOpenFlags);
+    conn.execute_batch("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;");
+    db::run_migrations(conn);
+    db::seed_default_project(conn);
+    return conn;
+  } catch (const db::SqliteError& e) {
+    throw db::DbError::sqlite(e.what());
+  }
+}
+
+}  // namespace
+
+void roll_over_stale_today_reports(db::Connection& conn, const std::string& today) {
+  conn.execute(
+      "DELETE FROM analysis_reports\n"
+      "         WHERE type = 'today' AND period_key != ?1\n"
+      "           AND period_key IN (\n"
+      "             SELECT period_key FROM analysis_reports WHERE type = 'yesterday'\n"
+      "           )",
+      {today});
+  conn.execute(
+      "UPDATE analysis_reports SET type = 'yesterday'\n"
+      "         WHERE type = 'today' AND period_key != ?1",
+      {today});
+}
+
+void app_setup(AppHandle& app, AppCore& core, const std::vector<std::string>& start_args) {
+  const std::filesystem::path dir = db::data_dir();
+  create_folder(dir);
+  create_folder(dir / "logs");
+
+  core.db = std::make_unique<db::Db>(open_store(dir / "done.db"));
+  core.state.db.store(core.db.get());
+
+  {
+    db::Db::Lock held = core.db->lock();
+    roll_over_stale_today_reports(held.conn(), today_key());
+    // Achievements already due are stored quietly: no unlock notice at start.
+    unlock_system_achievements(held.conn());
+  }
+
+  setup_deep_link(app, start_args);
+}
+
+}  // namespace kv

@@ -1,0 +1,24 @@
+#pragma once
+// The setup sequence that runs once, before any command reaches the store:
+// data folder, database, migrations, managed state, stale report roll-over,
+// the start-up achievement pass and the deep-link registration.
+#include <string>
+#include <vector>
+
+#include "src/db/connection.hpp"
+#include "src/lib/app_core.hpp"
+#include "src/lib/router/app_handle.hpp"
+
+namespace kv {
+
+// Throws on the first failing step; the exception's what() is the display
+// text the shell puts after "error encountered during setup hook: ".
+// `start_args` is the program's command line (program path first).
+void app_setup(AppHandle& app, AppCore& core, const std::vector<std::string>& start_args);
+
+// Every "today" report of another day than `today` becomes a "yesterday"
+// report, or is dropped when that day's "yesterday" report exists. Throws
+// db::SqliteError.
+void roll_over_stale_today_reports(db::Connection& conn, const std::string& today);
+
+}  // namespace kv

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "src/lib/app_setup.hpp"
+#include "src/lib/deep_link.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace kv {
+namespace {
+
+// Points HOME and the XDG folders into a throw-away folder for one test.
+class ScopedHome {
+ public:
+  explicit ScopedHome(const std::filesystem::path& home) {
+    for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+      const char* old = std::getenv(var);
+      saved_.push_back({var, old ? std::optional<std::string>(old) : std::nullopt});
+    }
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  ~ScopedHome() {
+    for (auto& [var, value] : saved_) {
+      if (value) setenv(var, value->c_str(), 1);
+      else unsetenv(var);
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+class AppSetupTest : public ::testing::Test {
+ protected:
+  std::filesystem::path data() const { return dir.path() / ".local/share/Kelvarion"; }
+  test::TempDir dir;
+  ScopedHome home{dir.path()};
+  test::FakeApp app;
+};
+
+TEST_F(AppSetupTest, FirstStartCreatesTheStoreAndRegistersTheScheme) {
+  AppCore core;
+  app_setup(app, core, {"/usr/bin/kelvarion"});
+  EXPECT_TRUE(std::filesystem::is_directory(data() / "logs"));
+  ASSERT_NE(core.state.db.load(), nullptr);
+  auto held = core.db->lock();
+  auto projects = held->prepare("SELECT COUNT(*) FROM projects");
+  ASSERT_TRUE(projects.step());
+  EXPECT_EQ(projects.row().integer(0), 1);
+  auto stmt = held->prepare("PRAGMA journal_mode");
+  ASSERT_TRUE(stmt.step());
+  EXPECT_EQ(stmt.row().text(0), "wal");
+  auto fk = held->prepare("PRAGMA foreign_keys");
+  ASSERT_TRUE(fk.step());
+  EXPECT_EQ(fk.row().integer(0), 1);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / ".local/share/applications/kelvarion.desktop"));
+  EXPECT_TRUE(app.events().empty());
+}
+
+TEST_F(AppSetupTest, AFolderNamedDoneDbFailsWithTheDatabaseText) {
+  std::filesystem::create_directories(data() / "done.db");
+  AppCore core;
+  try {
+    app_setup(app, core, {});
+    FAIL() << "setup succeeded";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("数据库错误: ", 0), 0u) << e.what();
+  }
+  EXPECT_EQ(core.state.db.load(), nullptr);
+}
+
+TEST_F(AppSetupTest, AFileInPlaceOfTheDataFolderFailsAsFolderCreation) {
+  std::filesystem::create_directories(data().parent_path());
+  std::ofstream(data()) << "x";
+  AppCore core;
+  try {
+    app_setup(app, core, {});
+    FAIL() << "setup succeeded";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("创建数据目录失败: ", 0), 0u) << e.what();
+  }
+}
+
+TEST_F(AppSetupTest, DueAchievementsAreStoredWithoutAnEvent) {
+  std::filesystem::create_directories(data());
+  {
+    db::Connection conn = test::open_test_db(data() / "done.db");
+    conn.execute(
+        "INSERT INTO tasks (id, project_id, name, description, value, score, status, created_at, "
+        "updated_at, completed_at) SELECT 't1', id, 'done', '', 'normal', 5, 'done', "
+        "'2026-01-01T10:00:00+00:00', '2026-01-01T10:00:00+00:00', '2026-01-01T10:00:00+00:00' "
+        "FROM projects LIMIT 1");
+  }
+  AppCore core;
+  app_setup(app, core, {});
+  auto held = core.db->lock();
+  auto stmt = held->prepare("SELECT COUNT(*) FROM system_achievements WHERE id = 'first_task'");
+  ASSERT_TRUE(stmt.step());
+  EXPECT_EQ(stmt.row().integer(0), 1);
+  EXPECT_TRUE(app.events().empty());
+}
+
+TEST_F(AppSetupTest, StartUrlsReachTheDeepLinkHandler) {
+  std::vector<std::string> seen;
+  set_deep_link_handler([&](AppHandle&, const std::string& url) { seen.push_back(url); });
+  AppCore core;
+  app_setup(app, core, {"/usr/bin/kelvarion", "kelvarion://x?tt=1", "other"});
+  set_deep_link_handler(nullptr);
+  EXPECT_EQ(seen, std::vector<std::string>{"kelvarion://x?tt=1"});
+}
+
+// The roll-over of stale "today" reports, each case on a fresh store.
+struct RollOverCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> before;  // (type, key)
+  std::vector<std::pair<std::string, std::string>> after;
+};
+
+TEST(RollOverTest, StaleTodayReportsBecomeYesterdayOrGo) {
+  const std::string today = "2026-03-10";
+  const std::vector<RollOverCase> cases = {
+      {"dated yesterday", {{"today", "2026-03-09"}}, {{"yesterday", "2026-03-09"}}},
+      {"yesterday already stored",
+       {{"today", "2026-03-09"}, {"yesterday", "2026-03-09"}},
+       {{"yesterday", "2026-03-09"}}},
+      {"dated today", {{"today", "2026-03-10"}}, {{"today", "2026-03-10"}}},
+      {"three days old", {{"today", "2026-03-07"}}, {{"yesterday", "2026-03-07"}}},
+      {"dated later", {{"today", "2026-03-11"}}, {{"yesterday", "2026-03-11"}}},
+      {"weeks untouched", {{"week", "2026-W10"}}, {{"week", "2026-W10"}}},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    db::Connection conn = test::open_test_db(dir.path() / "done.db");
+    for (const auto& [type, key] : c.before)
+      conn.execute("INSERT INTO analysis_reports (type, period_key, content, created_at) "
+                   "VALUES (?1, ?2, 'text', '2026-03-01T10:00:00+00:00')",
+                   {type, key});
+    roll_over_stale_today_reports(conn, today);
+    std::vector<std::pair<std::string, std::string>> after;
+    auto stmt = conn.prepare("SELECT type, period_key FROM analysis_reports ORDER BY type, period_key");
+    while (stmt.step()) after.emplace_back(stmt.row().text(0), stmt.row().text(1));
+    EXPECT_EQ(after, c.after) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kv

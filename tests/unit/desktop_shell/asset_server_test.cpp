@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <brotli/encode.h>
+
+#include "platform/linux/shell/asset_server.hpp"
+#include "platform/linux/shell/external_open.hpp"
+
+namespace kv::shell {
+namespace {
+
+std::string compress(const std::string& text) {
+  std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
+  size_t size = out.size();
+  EXPECT_TRUE(BrotliEncoderCompress(9, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
+                                    reinterpret_cast<const uint8_t*>(text.data()), &size,
+                                    reinterpret_cast<uint8_t*>(out.data())));
+  out.resize(size);
+  return out;
+}
+
+TEST(AssetServerTest, BrotliRoundTripAndBadStreams) {
+  std::string big(300000, 'x');
+  for (size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
+  EXPECT_EQ(brotli_decompress(compress(big)), big);
+  EXPECT_EQ(brotli_decompress(compress("")), "");
+  std::string packed = compress("<html></html>");
+  EXPECT_FALSE(brotli_decompress(packed.substr(0, packed.size() / 2)));
+  EXPECT_FALSE(brotli_decompress(packed + "trailing"));
+}
+
+TEST(AssetServerTest, PathsAndOrigin) {
+  std::vector<app::Asset> assets = {{"/index.html", "h"}, {"/assets/index.js", "j"}};
+  EXPECT_EQ(find_asset(assets, "/")->path, "/index.html");
+  EXPECT_EQ(find_asset(assets, "")->path, "/index.html");
+  EXPECT_EQ(find_asset(assets, "/assets/index.js")->path, "/assets/index.js");
+  EXPECT_EQ(find_asset(assets, "/assets/../index.html"), nullptr);
+  EXPECT_EQ(find_asset(assets, "/secret"), nullptr);
+
+  EXPECT_TRUE(is_app_uri("kvapp://localhost/index.html"));
+  EXPECT_TRUE(is_app_uri("kvapp://localhost"));
+  EXPECT_FALSE(is_app_uri("kvapp://localhost.evil/index.html"));
+  EXPECT_FALSE(is_app_uri("kvapp://localhostx/"));
+  EXPECT_FALSE(is_app_uri("https://localhost/"));
+  EXPECT_EQ(app_url("index.html"), "kvapp://localhost/index.html");
+}
+
+TEST(ExternalOpenTest, OnlyWebMailAndPhoneLinksLeaveTheApp) {
+  for (const char* url : {"https://a.b/", "http://a", "mailto:x@y", "tel:1"})
+    EXPECT_TRUE(is_external_url(url)) << url;
+  for (const char* url : {"file:///etc/passwd", "javascript:x", "kvapp://localhost/", "about:blank"})
+    EXPECT_FALSE(is_external_url(url)) << url;
+}
+
+}  // namespace
+}  // namespace kv::shell
