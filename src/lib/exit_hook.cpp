@@ -1,5 +1,7 @@
 #include "src/lib/exit_hook.hpp"
 
+#include "src/ai/http_cancel.hpp"
+
 namespace kv {
 
 void handle_exit_requested(AppHandle& app) {
@@ -7,6 +9,9 @@ void handle_exit_requested(AppHandle& app) {
   // and each dropping its own errors, once the Qor backups are part of the
   // build.
   (void)app;
+  // Whatever request is still waiting (an AI review, say) ends now, so the
+  // command thread can stop instead of holding the exit for its deadline.
+  http::cancel_all_requests();
 }
 
 }  // namespace kv
