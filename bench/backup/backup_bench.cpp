@@ -23,7 +23,7 @@ constexpr int kProjects = 40;
 // One store for the whole run, shared by every benchmark.
 struct Store {
   kv::test::TempDir root;
-  fs::path data_dir, db_file, archive;
+  fs::path data_dir, db_file, archive, renamed;
   std::unique_ptr<kv::db::Db> db;
 
   Store() {
@@ -37,6 +37,14 @@ struct Store {
     fill();
     archive = root.path() / "backup.zip";
     kv::write_file_replacing(archive, kv::build_backup_zip(*db));
+    // The same store with every task renamed, for merges that change rows.
+    {
+      auto lock = db->lock();
+      lock.conn().execute_batch("UPDATE tasks SET name = name || ' (v2)'");
+    }
+    renamed = root.path() / "renamed.zip";
+    kv::write_file_replacing(renamed, kv::build_backup_zip(*db));
+    kv::import_data(*db, archive.string(), "replace");
   }
 
   void fill() {
@@ -100,9 +108,21 @@ void BM_SqliteDumpPipedIntoZip(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(fs::file_size(out));
 }
 
+// Merging an archive into the store it came from: every task is there
+// already, as it is (a restore over an unchanged store).
 void BM_ImportMerge(benchmark::State& state) {
   Store& s = store();
   for (auto _ : state) kv::import_data(*s.db, s.archive.string(), "merge");
+}
+
+// Merging an archive in which every task differs from the stored one.
+void BM_ImportMergeChangingEveryTask(benchmark::State& state) {
+  Store& s = store();
+  bool renamed = false;
+  for (auto _ : state) {
+    renamed = !renamed;
+    kv::import_data(*s.db, (renamed ? s.renamed : s.archive).string(), "merge");
+  }
 }
 
 void BM_ImportReplace(benchmark::State& state) {
@@ -125,11 +145,12 @@ void BM_UnzipPipedIntoSqlite(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_SqliteDumpPipedIntoZip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_ImportMerge)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_ImportReplace)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_UnzipPipedIntoSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_SqliteDumpPipedIntoZip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_ImportMerge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_ImportMergeChangingEveryTask)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_ImportReplace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_UnzipPipedIntoSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace
 

@@ -199,16 +199,41 @@ class Importer {
                      params, stats_.projects_updated, stats_.projects_created);
   }
 
+  // Absent when the task is not stored; else whether it is stored exactly as
+  // the row has it.
+  std::optional<bool> stored_task_matches(const db::Params& params) {
+    db::Statement stmt = conn_.prepare(
+        "SELECT project_id IS ?2 AND name IS ?3 AND description IS ?4 AND value IS ?5\n"
+        "AND score IS ?6 AND status IS ?7 AND created_at IS ?8 AND updated_at IS ?9\n"
+        "AND completed_at IS ?10 FROM tasks WHERE id = ?1");
+    stmt.bind(params);
+    if (!stmt.step()) return std::nullopt;
+    return stmt.row().integer(0) != 0;
+  }
+
   void import_task(const TaskRow& row) {
-    update_or_insert(!replace_ && task_exists(conn_, row.id),
-                     "UPDATE tasks SET project_id=?2, name=?3, description=?4, value=?5, score=?6,\n"
-                     "status=?7, created_at=?8, updated_at=?9, completed_at=?10\n"
-                     "WHERE id=?1",
-                     "INSERT INTO tasks\n"
-                     "(id, project_id, name, description, value, score, status, created_at,\n"
-                     "updated_at, completed_at)\n"
-                     "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)",
-                     row_params(row), stats_.tasks_updated, stats_.tasks_created);
+    db::Params params = row_params(row);
+    if (!replace_) {
+      // A task stored just as the archive has it needs no write, so
+      // restoring a backup over a store that barely changed costs reads.
+      if (std::optional<bool> same = stored_task_matches(params)) {
+        if (!*same)
+          conn_.execute(
+              "UPDATE tasks SET project_id=?2, name=?3, description=?4, value=?5, score=?6,\n"
+              "status=?7, created_at=?8, updated_at=?9, completed_at=?10\n"
+              "WHERE id=?1",
+              params);
+        ++stats_.tasks_updated;
+        return;
+      }
+    }
+    conn_.execute(
+        "INSERT INTO tasks\n"
+        "(id, project_id, name, description, value, score, status, created_at,\n"
+        "updated_at, completed_at)\n"
+        "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)",
+        params);
+    ++stats_.tasks_created;
   }
 
   void import_report(const ReportRow& row) {

@@ -255,7 +255,7 @@ TEST_F(ReviewLogsTest, StoredPathsOutsideTheLogsFolderAreNeverRead) {
                           "Logs/ok.md"};
   int day = 1;
   for (const char* path : unsafe) {
-    char date[16];
+    char date[32];
     std::snprintf(date, sizeof date, "2026-10-%02d", day++);
     add_log_row("p1", date, path);
     EXPECT_EQ(outcome([&] { get_project_log(db, "p1", date); }), "ai.log_not_found") << path;

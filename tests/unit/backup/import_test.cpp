@@ -115,6 +115,29 @@ TEST_F(ImportTest, MergingTwiceCreatesNothingTheSecondTime) {
   EXPECT_EQ(count("projects"), 4);
 }
 
+TEST_F(ImportTest, MergeWritesEveryFieldThatDiffers) {
+  seed_rich_data();
+  BackupData data;
+  TaskRow t1 = task("t1", "p-live", "done");  // differs in nearly every field
+  TaskRow t2 = task("t2", "p-live");
+  t2.name = "Plan";
+  t2.description = "d";
+  t2.value = "important";
+  t2.created_at = t2.updated_at = "2026-01-03T09:00:00+08:00";
+  t2.completed_at = "now done";  // only this differs from the stored row
+  data.tasks = {t1, t2};
+  ImportStats stats = import_data(db(), archive_of(data), "merge");
+  EXPECT_EQ(stats.tasks_updated, 2u);
+  EXPECT_EQ(query_text("SELECT name || '|' || value || '|' || score || '|' || completed_at "
+                       "FROM tasks WHERE id = 't1'"),
+            "task t1|normal|30|2026-01-01T10:00:00+08:00");
+  EXPECT_EQ(query_text("SELECT completed_at FROM tasks WHERE id = 't2'"), "now done");
+  // A score stored as a real that is not the archive's integer is written too.
+  exec("UPDATE tasks SET score = 30.5 WHERE id = 't2'");
+  import_data(db(), archive_of(data), "merge");
+  EXPECT_EQ(query_text("SELECT typeof(score) || score FROM tasks WHERE id = 't2'"), "integer30");
+}
+
 TEST_F(ImportTest, PreviewCountsDistinctNewKeys) {
   exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('known', 'K', 'c', 'u')");
   BackupData data;
