@@ -40,7 +40,7 @@ std::string format_rfc3339(TimePoint t) {
   long off = l.utc_offset_seconds;
   char sign = off < 0 ? '-' : '+';
   off = std::labs(off);
-  char buf[40];
+  char buf[64];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", l.year,
                 l.month, l.day, l.hour, l.minute, l.second, sign, off / 3600,
                 (off % 3600) / 60);
