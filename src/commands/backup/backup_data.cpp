@@ -180,21 +180,10 @@ Row row_from_columns(const db::Row& columns) {
   return row;
 }
 
-#define KV_BACKUP_ROW(T)                         \
+#define KV_INSTANTIATE_ROW(T)                    \
   template db::Params row_params<T>(const T&);   \
   template T row_from_columns<T>(const db::Row&);
-KV_BACKUP_ROW(ProjectRow)
-KV_BACKUP_ROW(TaskRow)
-KV_BACKUP_ROW(SettingRow)
-KV_BACKUP_ROW(ReportRow)
-KV_BACKUP_ROW(LogRow)
-KV_BACKUP_ROW(ProfileRow)
-KV_BACKUP_ROW(SoulNoteRow)
-KV_BACKUP_ROW(SoulNotesConfigRow)
-KV_BACKUP_ROW(SystemAchievementRow)
-KV_BACKUP_ROW(AiPersonalizationRow)
-KV_BACKUP_ROW(WebdavConfigRow)
-KV_BACKUP_ROW(WorkScheduleRow)
-#undef KV_BACKUP_ROW
+KV_FOR_EACH_BACKUP_ROW(KV_INSTANTIATE_ROW)
+#undef KV_INSTANTIATE_ROW
 
 }  // namespace kv

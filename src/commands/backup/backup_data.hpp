@@ -96,6 +96,12 @@ struct WorkScheduleRow {
   bool operator==(const WorkScheduleRow&) const = default;
 };
 
+// Applies X to each of the twelve row records, in the order of the file.
+#define KV_FOR_EACH_BACKUP_ROW(X)                                                   \
+  X(ProjectRow) X(TaskRow) X(SettingRow) X(ReportRow) X(LogRow) X(ProfileRow)       \
+  X(SoulNoteRow) X(SoulNotesConfigRow) X(SystemAchievementRow) X(AiPersonalizationRow) \
+  X(WebdavConfigRow) X(WorkScheduleRow)
+
 struct BackupData {
   std::int32_t version = 1;
   std::string exported_at;

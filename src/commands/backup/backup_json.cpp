@@ -160,20 +160,9 @@ void BackupJsonWriter::close_list() { close(']'); }
 
 void BackupJsonWriter::finish() { close('}'); }
 
-#define KV_BACKUP_ROW(T) template void BackupJsonWriter::row<T>(const T&);
-KV_BACKUP_ROW(ProjectRow)
-KV_BACKUP_ROW(TaskRow)
-KV_BACKUP_ROW(SettingRow)
-KV_BACKUP_ROW(ReportRow)
-KV_BACKUP_ROW(LogRow)
-KV_BACKUP_ROW(ProfileRow)
-KV_BACKUP_ROW(SoulNoteRow)
-KV_BACKUP_ROW(SoulNotesConfigRow)
-KV_BACKUP_ROW(SystemAchievementRow)
-KV_BACKUP_ROW(AiPersonalizationRow)
-KV_BACKUP_ROW(WebdavConfigRow)
-KV_BACKUP_ROW(WorkScheduleRow)
-#undef KV_BACKUP_ROW
+#define KV_INSTANTIATE_ROW(T) template void BackupJsonWriter::row<T>(const T&);
+KV_FOR_EACH_BACKUP_ROW(KV_INSTANTIATE_ROW)
+#undef KV_INSTANTIATE_ROW
 
 namespace {
 

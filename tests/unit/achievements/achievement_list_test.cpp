@@ -1,41 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <future>
-
 #include "src/achievements/achievement_routes.hpp"
 #include "src/achievements/unlock.hpp"
 #include "tests/support/test_support.hpp"
-#include "tests/unit/period/task_fixture.hpp"
+#include "tests/unit/period/routed_store.hpp"
 
 namespace kv {
 namespace {
 
 // get_system_achievements as the page calls it, through the router.
-struct AchievementListTest : ::testing::Test {
-  test::ScopedTimeZone tz{"UTC"};
-  test::ScopedClock clock{test::local_time(2026, 12, 14, 12)};
-  test::TaskStore store;
-  std::unique_ptr<db::Db> db;
-  ManagedState state;
-  WorkerPool pool{1};
-  Router router{state, pool};
-  test::FakeApp app;
+struct AchievementListTest : test::RoutedStore {
+  AchievementListTest() : RoutedStore(bind_achievement_commands) {}
 
-  AchievementListTest() {
-    // The store's rows are written through its own connection first; the
-    // command then reads the same file through the managed handle.
-    db = std::make_unique<db::Db>(test::open_test_db(store.dir() / "done.db"));
-    state.db = db.get();
-    bind_achievement_commands(router);
-  }
-
-  Reply call() {
-    std::promise<Reply> reply;
-    Call c{"get_system_achievements", Json::object(), &app,
-           [&](Reply r) { reply.set_value(std::move(r)); }};
-    EXPECT_TRUE(router.dispatch_command(c));
-    return reply.get_future().get();
-  }
+  Reply call() { return RoutedStore::call("get_system_achievements"); }
 
   Json list() {
     Reply r = call();

@@ -1,39 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <future>
-
 #include "src/commands/analysis/analysis.hpp"
 #include "src/commands/analysis/analysis_routes.hpp"
 #include "tests/support/test_support.hpp"
-#include "tests/unit/period/task_fixture.hpp"
+#include "tests/unit/period/routed_store.hpp"
 
 namespace kv {
 namespace {
 
 // get_analysis as the page calls it, through the router, on a store whose
 // rows the test writes through a second connection to the same file.
-struct GetAnalysisTest : ::testing::Test {
-  test::ScopedTimeZone tz{"UTC"};
-  test::ScopedClock clock{test::local_time(2026, 12, 14, 12)};
-  test::TaskStore store;
-  std::unique_ptr<db::Db> db;
-  ManagedState state;
-  WorkerPool pool{1};
-  Router router{state, pool};
-  test::FakeApp app;
+struct GetAnalysisTest : test::RoutedStore {
+  GetAnalysisTest() : RoutedStore(bind_analysis_commands) {}
 
-  GetAnalysisTest() {
-    db = std::make_unique<db::Db>(test::open_test_db(store.dir() / "done.db"));
-    state.db = db.get();
-    bind_analysis_commands(router);
-  }
-
-  Reply call(const Json& args) {
-    std::promise<Reply> reply;
-    Call c{"get_analysis", args, &app, [&](Reply r) { reply.set_value(std::move(r)); }};
-    EXPECT_TRUE(router.dispatch_command(c));
-    return reply.get_future().get();
-  }
+  Reply call(const Json& args) { return RoutedStore::call("get_analysis", args); }
 
   Json view(const char* period) {
     Reply r = call({{"period", period}});
