@@ -165,7 +165,7 @@ class ProcessTest(unittest.TestCase):
         with kv.Session(self.display, self.profile) as app:
             app.wait_for_page()
             pid = int(next(e for e in self.profile.events() if e.startswith("window-shown")).split()[1])
-            app.execute("window.close(); return true;")
+            app.execute("setTimeout(() => window.close(), 100); return true;")
             kv.wait_until(lambda: "exited" in self.profile.events(), 20, what="exit")
             kv.wait_until(lambda: not kv.process_alive(pid), 20, what="process end")
 
@@ -204,7 +204,7 @@ class ProcessTest(unittest.TestCase):
                 time.sleep(1)
                 # The command thread waits for the dialog; the window does not.
                 self.assertEqual(app.invoke("plugin:app|version"), "0.5.0-qor.1")
-                app.execute("window.close(); return true;")
+                app.execute("setTimeout(() => window.close(), 100); return true;")
                 kv.wait_until(lambda: not kv.process_alive(pids[0]), 20, what="the program to end")
         finally:
             profile.remove()
