@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "src/commands/icons/icon_error.hpp"
+#include "src/commands/icons/vips_library.hpp"
 
 namespace kv::icons {
 namespace {
@@ -26,23 +27,22 @@ void keep_warning(const gchar*, GLogLevelFlags, const gchar* message, gpointer) 
 void ensure_vips() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (VIPS_INIT("kelvarion") != 0) throw IconError::read_failed("the image library failed to start");
     // Each command reads its file anew; a cached load could hand back an
     // image of a file that has changed since.
-    vips_cache_set_max(0);
+    vips().cache_set_max(0);
     g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, keep_warning, nullptr);
   });
 }
 
 void clear_messages() {
-  vips_error_clear();
+  vips().error_clear();
   std::lock_guard lock(g_warning_mutex);
   g_last_warning.clear();
 }
 
 // The codec's message on one line: its error buffer, else its last warning.
 std::string codec_message() {
-  char* buffer = vips_error_buffer_copy();
+  char* buffer = vips().error_buffer_copy();
   std::string text = buffer ? buffer : "";
   g_free(buffer);
   if (text.find_first_not_of(" \n") == std::string::npos) {
@@ -85,10 +85,10 @@ Image read_image(const std::filesystem::path& path) {
   // Sequential access streams the file top to bottom, keeping memory low for
   // large photos; fail_on makes damaged data an error instead of grey rows.
   if (ext == ".png") {
-    rc = vips_pngload(path.c_str(), &out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+    rc = vips().pngload(path.c_str(), &out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                       VIPS_FAIL_ON_ERROR, nullptr);
   } else if (ext == ".jpg" || ext == ".jpeg") {
-    rc = vips_jpegload(path.c_str(), &out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+    rc = vips().jpegload(path.c_str(), &out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                        VIPS_FAIL_ON_ERROR, nullptr);
   } else {
     throw IconError::read_failed(ext.empty() ? "the file name has no image extension"
@@ -98,7 +98,7 @@ Image read_image(const std::filesystem::path& path) {
   if (rc != 0) fail();
   Image image = adopt(out);
   const std::uint64_t bytes = std::uint64_t(image->Xsize) * std::uint64_t(image->Ysize) *
-                              std::uint64_t(image->Bands) * vips_format_sizeof(image->BandFmt);
+                              std::uint64_t(image->Bands) * vips().format_sizeof(image->BandFmt);
   if (bytes > kMaxDecodedBytes)
     throw IconError::read_failed("the image is " + std::to_string(image->Xsize) + " × " +
                                  std::to_string(image->Ysize) +
@@ -112,7 +112,7 @@ std::uint32_t height(const Image& image) { return static_cast<std::uint32_t>(ima
 Image extract(const Image& image, std::uint32_t left, std::uint32_t top, std::uint32_t w,
               std::uint32_t h) {
   VipsImage* out = nullptr;
-  if (vips_extract_area(image.get(), &out, static_cast<int>(left), static_cast<int>(top),
+  if (vips().extract_area(image.get(), &out, static_cast<int>(left), static_cast<int>(top),
                         static_cast<int>(w), static_cast<int>(h), nullptr) != 0)
     fail();
   return adopt(out);
@@ -122,8 +122,8 @@ Image resize(const Image& image, std::uint32_t w, std::uint32_t h) {
   const double hscale = double(w) / image->Xsize;
   const double vscale = double(h) / image->Ysize;
   VipsImage* out = nullptr;
-  if (!vips_image_hasalpha(image.get())) {
-    if (vips_resize(image.get(), &out, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3,
+  if (!vips().image_hasalpha(image.get())) {
+    if (vips().resize(image.get(), &out, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3,
                     nullptr) != 0)
       fail();
     return adopt(out);
@@ -131,27 +131,27 @@ Image resize(const Image& image, std::uint32_t w, std::uint32_t h) {
   // Filter colours weighted by their opacity, or fully transparent pixels
   // bleed their hidden colour into the visible edge.
   VipsImage* pre = nullptr;
-  if (vips_premultiply(image.get(), &pre, nullptr) != 0) fail();
+  if (vips().premultiply(image.get(), &pre, nullptr) != 0) fail();
   Image premultiplied = adopt(pre);
-  if (vips_resize(premultiplied.get(), &out, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3,
+  if (vips().resize(premultiplied.get(), &out, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3,
                   nullptr) != 0)
     fail();
   Image resized = adopt(out);
   VipsImage* un = nullptr;
-  if (vips_unpremultiply(resized.get(), &un, nullptr) != 0) fail();
+  if (vips().unpremultiply(resized.get(), &un, nullptr) != 0) fail();
   Image unpremultiplied = adopt(un);
   VipsImage* cast = nullptr;
-  if (vips_cast(unpremultiplied.get(), &cast, image->BandFmt, nullptr) != 0) fail();
+  if (vips().cast(unpremultiplied.get(), &cast, image->BandFmt, nullptr) != 0) fail();
   return adopt(cast);
 }
 
 std::string png_data_url(const Image& image) {
   // A photo's camera data (place, device) has no business in an icon.
-  for (const char* field : {"exif-data", "xmp-data", "iptc-data"}) vips_image_remove(image.get(), field);
+  for (const char* field : {"exif-data", "xmp-data", "iptc-data"}) vips().image_remove(image.get(), field);
   void* buffer = nullptr;
   size_t size = 0;
   // Adaptive filtering: without it small icons come out several times larger.
-  if (vips_pngsave_buffer(image.get(), &buffer, &size, "filter", VIPS_FOREIGN_PNG_FILTER_ALL,
+  if (vips().pngsave_buffer(image.get(), &buffer, &size, "filter", VIPS_FOREIGN_PNG_FILTER_ALL,
                           nullptr) != 0)
     fail();
   std::string url = "data:image/png;base64,";
