@@ -132,9 +132,9 @@ class AnalysisSettingsFlowTest(unittest.TestCase):
 
         app.click('[data-testid="tab-week"]')
         app.find('[data-testid="project-breakdown"]')
-        # One project, so its bar grows (animated) to the top of the chart.
+        # One project, so its bar reaches the top of the chart once the chart has measured its box.
         kv.wait_until(lambda: app.execute(
-            "const b = document.querySelector('[data-testid=project-breakdown] .recharts-bar-rectangle path');"
+            "const b = document.querySelector('[data-testid=project-breakdown] [data-testid=project-bar]');"
             "return !!b && b.getBBox().height > 100;"), what="the week's bar")
         rows = wait_text(app, '[data-testid="project-scores"]', lambda t: "120 分" in t, "the project list")
         self.assertIn(self.project_name, rows)
@@ -145,7 +145,7 @@ class AnalysisSettingsFlowTest(unittest.TestCase):
         self.assertEqual(len(self.ai.recorded()), calls + 1)
         self.assertIn("修复导出", self.ai.recorded()[-1]["body"]["messages"][-1]["content"])
         kv.wait_until(lambda: app.execute(
-            "const b = document.querySelector('[data-testid=project-breakdown] .recharts-bar-rectangle path');"
+            "const b = document.querySelector('[data-testid=project-breakdown] [data-testid=project-bar]');"
             "return !!b && b.getBBox().height > 100;"), what="the redrawn bar")
         meta = text_of(app, '[data-testid="report-meta"]')
         self.assertTrue(meta.startswith("生成于 ") and meta.endswith("（再次分析将覆盖）"), meta)

@@ -1,4 +1,4 @@
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import type { AnalysisPeriod, AnalysisView, Task } from "../../api/types";
 import { makeTranslator } from "../../i18n/translate";
@@ -7,16 +7,12 @@ import { fail, installFakeBridge, type FakeBridge } from "../../test/fakeBridge"
 import { AnalysisPage } from "./AnalysisPage";
 
 beforeAll(() => {
-  // The chart measures its box; jsdom has no layout to observe.
+  // The chart measures its box; jsdom has no layout to observe, so it stays empty here.
   globalThis.ResizeObserver ??= class {
     observe() {}
     unobserve() {}
     disconnect() {}
   } as unknown as typeof ResizeObserver;
-  const warn = console.warn.bind(console);
-  vi.spyOn(console, "warn").mockImplementation((...args: unknown[]) => {
-    if (!String(args[0]).includes("of chart should be greater than 0")) warn(...args);
-  });
 });
 
 afterEach(() => {
