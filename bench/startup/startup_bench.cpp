@@ -97,10 +97,20 @@ long long wait_for_note(const fs::path& harness, const std::string& what) {
   return -1;
 }
 
+std::vector<pid_t> process_tree(pid_t root);
+
+// Ends the program and waits for its helper processes too, so one run's
+// teardown does not slow the next run's start.
 void end(pid_t pid) {
+  const std::vector<pid_t> tree = process_tree(pid);
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (pid_t helper : tree) {
+    while (kill(helper, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 std::vector<pid_t> process_tree(pid_t root) {
