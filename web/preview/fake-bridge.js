@@ -94,7 +94,21 @@
     const [from, to] = weekSpan(period === "week" ? 0 : 1);
     return dateOf(t) >= from && dateOf(t) <= to;
   };
-  const periodReview = "## This week at a glance\n\nYou closed **three tasks** across two projects, with most time on *Kelvarion*.\n\n### Suggestions\n1. Keep critical work before noon.\n2. Split the reading into 30-minute blocks.\n\nDetails on [planning weeks](https://example.com/weeks). Keep going!";
+  // The week's review uses every Markdown form a review may hold.
+  const periodReview = [
+    "# Weekly review",
+    "## This week at a glance",
+    "You closed **three tasks** across two projects, with most time on *Kelvarion*. The ~~Friday~~ Thursday slot held.",
+    "| Project | Tasks | Score |\n|:---|:---:|---:|\n| Kelvarion | 2 | 210 |\n| Reading notes | 1 | 30 |",
+    "### Suggestions",
+    "1. Keep critical work before noon.\n2. Split the reading into 30-minute blocks:\n   - one chapter a day\n   - notes right after",
+    "- [x] Crop dialog fixed\n- [ ] Icon presets reviewed",
+    "> The crop dialog took longer than planned; plan a buffer for `UI` work.",
+    "```\nMon  ████████ 120\nTue  ███      45\n```",
+    "---",
+    "Details on [planning weeks](https://example.com/weeks) or www.example.com/focus. Raw <b>tags</b> stay text.",
+    "<div>an HTML block stays text</div>",
+  ].join("\n\n");
   const reports = { week: { periodKey: "", content: periodReview, createdAt: local(at(0, 9, 30)) } };
   const analysisOf = (period) => {
     const done = tasks.filter((t) => inPeriod(period, t));

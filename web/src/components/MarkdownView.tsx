@@ -1,6 +1,5 @@
-import type { MouseEvent } from "react";
-import ReactMarkdown, { defaultUrlTransform, type Components } from "react-markdown";
-import remarkGfm from "remark-gfm";
+import { cloneElement, isValidElement, type ComponentProps, type MouseEvent, type ReactElement } from "react";
+import Markdown, { RuleType, type MarkdownToJSX } from "markdown-to-jsx/react";
 import { isExternalUrl, openUrl } from "../api/shell";
 
 // A link opens in the system's browser (or mail client) and never moves the
@@ -10,30 +9,65 @@ function onLinkClick(e: MouseEvent<HTMLAnchorElement>, href: string | undefined)
   if (href && isExternalUrl(href)) void openUrl(href);
 }
 
-const components: Components = {
-  h1: ({ node: _n, ...p }) => <h1 className="mt-3 mb-2 text-lg font-bold" {...p} />,
-  h2: ({ node: _n, ...p }) => <h2 className="mt-3 mb-1.5 text-base font-semibold" {...p} />,
-  h3: ({ node: _n, ...p }) => <h3 className="mt-2 mb-1 text-sm font-semibold" {...p} />,
-  p: ({ node: _n, ...p }) => <p className="my-1.5" {...p} />,
-  ul: ({ node: _n, ...p }) => <ul className="my-1.5 list-disc space-y-0.5 pl-5" {...p} />,
-  ol: ({ node: _n, ...p }) => <ol className="my-1.5 list-decimal space-y-0.5 pl-5" {...p} />,
-  strong: ({ node: _n, ...p }) => <strong className="font-semibold" {...p} />,
-  blockquote: ({ node: _n, ...p }) => (
-    <blockquote className="my-1.5 border-l-2 border-border pl-3 text-muted-foreground" {...p} />
-  ),
-  code: ({ node: _n, className, ...p }) =>
-    className ? (
-      <code className={className} {...p} />
-    ) : (
-      <code className="rounded bg-muted px-1 py-0.5 font-mono text-xs" {...p} />
-    ),
-  pre: ({ node: _n, ...p }) => (
-    <pre className="my-2 overflow-x-auto rounded-md bg-muted p-3 font-mono text-xs [&_code]:bg-transparent [&_code]:p-0" {...p} />
-  ),
-  hr: ({ node: _n, ...p }) => <hr className="my-3 border-border" {...p} />,
-  a: ({ node: _n, href, ...p }) => (
-    <a href={href} onClick={(e) => onLinkClick(e, href)} className="text-primary underline underline-offset-2" {...p} />
-  ),
+const SAFE_SCHEME = /^(https?|ircs?|mailto|xmpp)$/i;
+
+// A target without a scheme (no colon, or the first colon after a "/", "?" or
+// "#") or with a safe scheme stays; null drops it.
+function safeUrl(url: string): string | null {
+  const colon = url.indexOf(":");
+  if (colon === -1 || /[/?#]/.test(url.slice(0, colon))) return url;
+  return SAFE_SCHEME.test(url.slice(0, colon)) ? url : null;
+}
+
+const Link = ({ href, ...p }: ComponentProps<"a">) => (
+  <a {...p} href={href ?? ""} onClick={(e) => onLinkClick(e, href)} className="text-primary underline underline-offset-2" />
+);
+
+const overrides: MarkdownToJSX.Overrides = {
+  h1: { props: { className: "mt-3 mb-2 text-lg font-bold" } },
+  h2: { props: { className: "mt-3 mb-1.5 text-base font-semibold" } },
+  h3: { props: { className: "mt-2 mb-1 text-sm font-semibold" } },
+  p: { props: { className: "my-1.5" } },
+  ul: { props: { className: "my-1.5 list-disc space-y-0.5 pl-5" } },
+  ol: { props: { className: "my-1.5 list-decimal space-y-0.5 pl-5" } },
+  strong: { props: { className: "font-semibold" } },
+  blockquote: { props: { className: "my-1.5 border-l-2 border-border pl-3 text-muted-foreground" } },
+  hr: { props: { className: "my-3 border-border" } },
+  a: Link,
+  // With raw HTML off, the only inputs are task-list boxes: shown, not ticked.
+  input: { props: { disabled: true } },
+};
+
+const options: MarkdownToJSX.Options = {
+  disableParsingRawHTML: true,
+  // A leading "---" is a rule, as on GitHub, not hidden front matter.
+  disableFrontmatter: true,
+  forceBlock: true,
+  wrapper: null,
+  sanitizer: safeUrl,
+  // Headings get no ids: text from a review must not name page elements.
+  slugify: () => "",
+  overrides,
+  renderRule(next, node, _children, state) {
+    if (node.type === RuleType.codeInline)
+      return (
+        <code key={state.key} className="rounded bg-muted px-1 py-0.5 font-mono text-xs">
+          {node.text}
+        </code>
+      );
+    if (node.type === RuleType.codeBlock)
+      return (
+        <pre key={state.key} className="my-2 overflow-x-auto rounded-md bg-muted p-3 font-mono text-xs [&_code]:bg-transparent [&_code]:p-0">
+          <code className={node.lang ? `language-${node.lang}` : undefined}>{node.text}</code>
+        </pre>
+      );
+    // A task list shows its boxes without bullets or indent.
+    if (node.type === RuleType.unorderedList && node.items.some((item) => item[0]?.type === RuleType.gfmTask)) {
+      const list = next();
+      return isValidElement(list) ? cloneElement(list as ReactElement<{ className?: string }>, { className: "contains-task-list" }) : list;
+    }
+    return next();
+  },
 };
 
 /**
@@ -44,9 +78,7 @@ const components: Components = {
 export function MarkdownView({ content }: { content: string }) {
   return (
     <div className="text-sm leading-relaxed break-words">
-      <ReactMarkdown remarkPlugins={[remarkGfm]} urlTransform={defaultUrlTransform} components={components}>
-        {content}
-      </ReactMarkdown>
+      <Markdown options={options}>{content}</Markdown>
     </div>
   );
 }

@@ -113,12 +113,46 @@ describe("MarkdownView", () => {
     expect(container.textContent).toContain("<b>bold</b>");
   });
 
+  it("shows raw HTML blocks as text", () => {
+    const { container } = render(<MarkdownView content={"<div>block</div>\n\n<script>alert(1)</script>\n\n<img src=x onerror=alert(1)>"} />);
+    expect(container.querySelectorAll("div")).toHaveLength(1); // the view's own
+    expect(container.querySelector("script, img")).toBeNull();
+    expect(container.textContent).toContain("<div>block</div>");
+    expect(container.textContent).toContain("<script>alert(1)</script>");
+  });
+
+  it("renders autolink literals, task lists, nested lists and table cells", () => {
+    const { container } = render(
+      <MarkdownView
+        content={[
+          "See www.example.com/a and https://example.com/b.",
+          "- [x] done\n- [ ] open",
+          "1. one\n   - inner\n2. two",
+          "| a | b |\n|:--|--:|\n| **x** | [y](https://y.example/) |",
+        ].join("\n\n")}
+      />,
+    );
+    const hrefs = [...container.querySelectorAll("p a")].map((a) => a.getAttribute("href"));
+    expect(hrefs).toEqual(["http://www.example.com/a", "https://example.com/b"]);
+    const boxes = [...container.querySelectorAll<HTMLInputElement>("li > input[type=checkbox]")];
+    expect(boxes.map((b) => b.checked)).toEqual([true, false]);
+    expect(container.textContent).not.toContain("[x]");
+    expect(container.querySelector("ol > li > ul > li")?.textContent).toBe("inner");
+    const cells = [...container.querySelectorAll("td")];
+    expect(cells.map((c) => c.textContent)).toEqual(["x", "y"]);
+    expect(cells[1].querySelector("a")?.className).toContain("underline");
+  });
+
   it.each([
     ["https://example.com/x", "https://example.com/x"],
     ["mailto:me@example.com", "mailto:me@example.com"],
     ["XMPP:me@example.com", "XMPP:me@example.com"],
     ["javascript:alert(1)", ""],
+    ["data:image/png;base64,AAAA", ""],
+    ["custom:x", ""],
     ["file:///etc/passwd", ""],
+    ["IRC://irc.example.com/room", "IRC://irc.example.com/room"],
+    ["?q=a:b", "?q=a:b"],
     ["notes/a:b", "notes/a:b"],
     ["#top", "#top"],
   ])("link target %s becomes %j", (href, kept) => {
