@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -153,33 +154,46 @@ struct Target {
 const Target kApp{"app", KV_APP_BINARY, "first-invoke-ok"};
 const Target kBare{"bare", KV_BARE_BINARY, "page-loaded"};
 
-void BM_LaunchToReady(benchmark::State& state, const Target& target) {
+// Seconds from launch to the target's ready note, or a negative value.
+double launch_to_ready(const Target& target, const fs::path& harness) {
   const fs::path home = g_env.root / target.name / "home";
-  // One unmeasured start creates the store and the web caches: the figures
-  // are for the usual, warm start.
-  {
-    fs::path harness = g_env.root / target.name / "warm";
-    pid_t pid = launch(target.binary, home, harness);
-    wait_for_note(harness, target.ready_note);
-    end(pid);
-  }
+  long long t0 = monotonic_ns();
+  pid_t pid = launch(target.binary, home, harness);
+  long long ready = wait_for_note(harness, target.ready_note);
+  end(pid);
+  return ready < 0 ? -1.0 : static_cast<double>(ready - t0) / 1e9;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The two programs start in turns, so a change in the machine's load over
+// the run falls on both alike; the figures are medians over the rounds. One
+// unmeasured start of each first creates the store and the web caches: the
+// figures are for the usual, warm start.
+void BM_LaunchToReady(benchmark::State& state) {
+  for (const Target* target : {&kBare, &kApp}) launch_to_ready(*target, g_env.root / target->name / "warm");
+  std::vector<double> bare, app;
   int round = 0;
-  double total = 0;
   for (auto _ : state) {
-    fs::path harness = g_env.root / target.name / ("run" + std::to_string(round++));
-    long long t0 = monotonic_ns();
-    pid_t pid = launch(target.binary, home, harness);
-    long long ready = wait_for_note(harness, target.ready_note);
-    end(pid);
-    if (ready < 0) {
+    const std::string run = "run" + std::to_string(round++);
+    double b = launch_to_ready(kBare, g_env.root / kBare.name / run);
+    double a = launch_to_ready(kApp, g_env.root / kApp.name / run);
+    if (a < 0 || b < 0) {
       state.SkipWithError("never became ready");
-      break;
+      return;
     }
-    double seconds = static_cast<double>(ready - t0) / 1e9;
-    total += seconds;
-    state.SetIterationTime(seconds);
+    bare.push_back(b);
+    app.push_back(a);
+    state.SetIterationTime(a);
   }
-  if (round > 0) g_results[std::string("launch_") + target.name] = total / round;
+  g_results["launch_bare"] = median(bare);
+  g_results["launch_app"] = median(app);
+  state.counters["bare_ms"] = median(bare) * 1000;
+  state.counters["app_ms"] = median(app) * 1000;
 }
 
 void BM_IdleTreePss(benchmark::State& state, const Target& target) {
@@ -202,8 +216,7 @@ void BM_IdleTreePss(benchmark::State& state, const Target& target) {
   g_results[std::string("pss_") + target.name] = pss;
 }
 
-BENCHMARK_CAPTURE(BM_LaunchToReady, bare_window, kBare)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LaunchToReady, app_first_invoke, kApp)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaunchToReady)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IdleTreePss, bare_window, kBare)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_IdleTreePss, app, kApp)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -228,7 +241,7 @@ int main(int argc, char** argv) {
   auto ratio = [](const char* a, const char* b) {
     return g_results.count(a) && g_results.count(b) && g_results[b] > 0 ? g_results[a] / g_results[b] : 0.0;
   };
-  std::printf("startup: app %.0f ms, bare %.0f ms, ratio %.2f (goal <= 1.30)\n",
+  std::printf("startup (medians): app %.0f ms, bare %.0f ms, ratio %.2f (goal <= 1.30)\n",
               g_results["launch_app"] * 1000, g_results["launch_bare"] * 1000,
               ratio("launch_app", "launch_bare"));
   std::printf("idle PSS: app %.1f MiB, bare %.1f MiB, ratio %.2f (goal <= 1.25)\n",
