@@ -1,21 +1,17 @@
 #include "src/ai/http_client.hpp"
 
-#include <curl/curl.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <cctype>
 #include <mutex>
 
+#include "src/ai/curl_library.hpp"
+
 namespace kv::http {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool is_token_char(unsigned char c) {
   if (std::isalnum(c)) return true;
@@ -65,17 +61,17 @@ std::string describe_limit(std::chrono::milliseconds limit) {
 // A parsed URL, for the checks and for resolving redirects.
 class Url {
  public:
-  Url() : h_(curl_url()) {}
-  ~Url() { curl_url_cleanup(h_); }
+  Url() : h_(curl().url()) {}
+  ~Url() { curl().url_cleanup(h_); }
   Url(const Url&) = delete;
   Url& operator=(const Url&) = delete;
 
-  CURLUcode set(const std::string& url) { return curl_url_set(h_, CURLUPART_URL, url.c_str(), 0); }
+  CURLUcode set(const std::string& url) { return curl().url_set(h_, CURLUPART_URL, url.c_str(), 0); }
   std::string get(CURLUPart part, unsigned flags = 0) const {
     char* out = nullptr;
-    if (curl_url_get(h_, part, &out, flags) != CURLUE_OK || !out) return {};
+    if (curl().url_get(h_, part, &out, flags) != CURLUE_OK || !out) return {};
     std::string s(out);
-    curl_free(out);
+    curl().free(out);
     return s;
   }
 
@@ -113,7 +109,7 @@ void check_url(const std::string& url) {
   Url u;
   CURLUcode rc = u.set(url);
   if (rc != CURLUE_OK)
-    throw Error(Error::Stage::Request, std::string("invalid URL: ") + curl_url_strerror(rc));
+    throw Error(Error::Stage::Request, std::string("invalid URL: ") + curl().url_strerror(rc));
   std::string scheme = lower(u.get(CURLUPART_SCHEME));
   if (scheme != "http" && scheme != "https")
     throw Error(Error::Stage::Request, "unsupported URL scheme: " + scheme);
@@ -127,44 +123,43 @@ class Transfer {
  public:
   Transfer(const Hop& hop, const ClientOptions& options, Cancellation& cancellation)
       : cancellation_(cancellation), url_(hop.url) {
-    global_init();
     if (cancellation_.cancelled()) cancelled();
-    easy_ = curl_easy_init();
-    multi_ = curl_multi_init();
+    easy_ = curl().easy_init();
+    multi_ = curl().multi_init();
     if (!easy_ || !multi_) {
-      if (easy_) curl_easy_cleanup(easy_);
-      if (multi_) curl_multi_cleanup(multi_);
+      if (easy_) curl().easy_cleanup(easy_);
+      if (multi_) curl().multi_cleanup(multi_);
       throw Error(Error::Stage::Request, "the HTTP client could not be set up");
     }
     errbuf_[0] = '\0';
 
-    curl_easy_setopt(easy_, CURLOPT_URL, hop.url.c_str());
-    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy_, CURLOPT_URL, hop.url.c_str());
+    curl().easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     // Redirects are followed by Client::send, which decides what may go along.
-    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (options.ca_file) curl_easy_setopt(easy_, CURLOPT_CAINFO, options.ca_file->c_str());
-    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errbuf_);
-    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl().easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
+    curl().easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (options.ca_file) curl().easy_setopt(easy_, CURLOPT_CAINFO, options.ca_file->c_str());
+    curl().easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl().easy_setopt(easy_, CURLOPT_ERRORBUFFER, errbuf_);
+    curl().easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+    curl().easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl().easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+    curl().easy_setopt(easy_, CURLOPT_WRITEDATA, this);
 
     if (hop.method == "HEAD") {
-      curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+      curl().easy_setopt(easy_, CURLOPT_NOBODY, 1L);
     } else if (hop.body) {
       body_out_ = *hop.body;
-      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_out_.size()));
-      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, body_out_.data());
-      if (hop.method != "POST") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+      curl().easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_out_.size()));
+      curl().easy_setopt(easy_, CURLOPT_POSTFIELDS, body_out_.data());
+      if (hop.method != "POST") curl().easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
     } else if (hop.method == "GET") {
-      curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+      curl().easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
     } else {
-      curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+      curl().easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
     }
 
     bool has_content_type = false;
@@ -172,25 +167,25 @@ class Transfer {
       if (iequals(h.name, "Content-Type")) has_content_type = true;
       // "Name;" is libcurl's way to send a header with an empty value.
       std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-      header_list_ = curl_slist_append(header_list_, line.c_str());
+      header_list_ = curl().slist_append(header_list_, line.c_str());
     }
     // No waiting for "100 Continue", and no made-up form content type.
-    header_list_ = curl_slist_append(header_list_, "Expect:");
+    header_list_ = curl().slist_append(header_list_, "Expect:");
     if (hop.body && !has_content_type)
-      header_list_ = curl_slist_append(header_list_, "Content-Type:");
-    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, header_list_);
+      header_list_ = curl().slist_append(header_list_, "Content-Type:");
+    curl().easy_setopt(easy_, CURLOPT_HTTPHEADER, header_list_);
 
-    curl_multi_add_handle(multi_, easy_);
+    curl().multi_add_handle(multi_, easy_);
     CURLM* multi = multi_;
-    waker_ = cancellation_.add_waker([multi] { curl_multi_wakeup(multi); });
+    waker_ = cancellation_.add_waker([multi] { curl().multi_wakeup(multi); });
   }
 
   ~Transfer() {
     if (waker_ >= 0) cancellation_.remove_waker(waker_);
-    if (multi_ && easy_) curl_multi_remove_handle(multi_, easy_);
-    if (easy_) curl_easy_cleanup(easy_);
-    if (multi_) curl_multi_cleanup(multi_);
-    curl_slist_free_all(header_list_);
+    if (multi_ && easy_) curl().multi_remove_handle(multi_, easy_);
+    if (easy_) curl().easy_cleanup(easy_);
+    if (multi_) curl().multi_cleanup(multi_);
+    curl().slist_free_all(header_list_);
   }
 
   Transfer(const Transfer&) = delete;
@@ -231,24 +226,24 @@ class Transfer {
       auto now = SteadyClock::now();
       if (now >= deadline) throw Error(stage, timeout_text);
       int running = 0;
-      CURLMcode mc = curl_multi_perform(multi_, &running);
-      if (mc != CURLM_OK) throw Error(stage, curl_multi_strerror(mc));
+      CURLMcode mc = curl().multi_perform(multi_, &running);
+      if (mc != CURLM_OK) throw Error(stage, curl().multi_strerror(mc));
       collect_result();
       if (goal() || finished_) continue;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
       int wait_ms = static_cast<int>(std::clamp<long long>(left, 1, 1000));
-      curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
+      curl().multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
     }
   }
 
   void collect_result() {
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* msg = curl().multi_info_read(multi_, &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
       finished_ = true;
       result_ = msg->data.result;
       if (result_ == CURLE_OK && !head_done_) {
-        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status_);
+        curl().easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status_);
         head_done_ = true;
       }
     }
@@ -256,7 +251,7 @@ class Transfer {
 
   std::string describe(CURLcode code) const {
     if (code == CURLE_OK) return "the transfer ended early";
-    std::string text = errbuf_[0] ? std::string(errbuf_) : std::string(curl_easy_strerror(code));
+    std::string text = errbuf_[0] ? std::string(errbuf_) : std::string(curl().easy_strerror(code));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
   }
@@ -269,7 +264,7 @@ class Transfer {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.empty()) {
       long code = 0;
-      curl_easy_getinfo(t->easy_, CURLINFO_RESPONSE_CODE, &code);
+      curl().easy_getinfo(t->easy_, CURLINFO_RESPONSE_CODE, &code);
       t->status_line_seen_ = false;
       if (code >= 100 && code < 200) {
         t->headers_.clear();  // an interim head; the real one follows
