@@ -34,8 +34,8 @@ std::string local_text(std::time_t t) {
 struct Store {
   test::TempDir dir;
   // A second connection to the same file that maps it into memory, and a
-  // copy of the store with two more indexes: what-if figures for the report,
-  // never used by a command.
+  // copy of the store with three more indexes: what-if figures for the
+  // report, never used by a command.
   std::unique_ptr<db::Connection> mapped;
   std::unique_ptr<db::Connection> indexed;
   db::Db db{test::open_test_db(dir.path() / "done.db")};
@@ -62,7 +62,8 @@ struct Store {
     indexed->execute_batch(
         "CREATE INDEX idx_tasks_status_totals ON tasks(status, project_id, value, score);"
         "CREATE INDEX idx_tasks_project_rows ON tasks(project_id, id, name, description, value, "
-        "score, status, created_at, updated_at, completed_at);");
+        "score, status, created_at, updated_at, completed_at);"
+        "CREATE INDEX idx_tasks_status_days ON tasks(status, value, score, completed_at);");
   }
 
   void fill() {
@@ -209,7 +210,7 @@ const std::vector<std::string> kListTasksSql = {
 const std::vector<std::string> kListProjectsSql = {
     "SELECT " + kProjectCols +
         " FROM projects ORDER BY is_core DESC, sort_order ASC, created_at ASC, id ASC",
-    "SELECT project_id, score, value FROM tasks WHERE status = 'done'"};
+    "SELECT project_id, score, value FROM tasks NOT INDEXED WHERE status = 'done'"};
 
 const std::vector<std::string> kProjectDetailSql = {
     "SELECT " + kProjectCols + " FROM projects WHERE id = ?1",
@@ -219,22 +220,22 @@ const std::vector<std::string> kProjectDetailSql = {
 
 // The statements of the achievement statistics and list.
 const std::vector<std::string> kAchievementsSql = {
-    "SELECT COUNT(*) FROM tasks WHERE status = 'done'",
-    "SELECT COUNT(*) FROM tasks WHERE status = 'done' AND value = 'critical'",
-    "SELECT COUNT(*) FROM tasks WHERE status = 'done' AND value IN ('important','critical')",
     "SELECT COUNT(*) FROM projects WHERE status = 'live'",
     "SELECT COUNT(*) FROM projects WHERE is_core = 1",
     "SELECT COUNT(*) FROM analysis_reports",
-    "SELECT value, score, substr(completed_at, 1, 10) FROM tasks "
-    "WHERE status = 'done' AND completed_at IS NOT NULL",
+    "SELECT value, score, substr(completed_at, 1, 10), "
+    "CASE value WHEN 'critical' THEN 2 WHEN 'important' THEN 1 ELSE 0 END "
+    "FROM tasks NOT INDEXED WHERE status = 'done'",
     "SELECT id, unlocked_at FROM system_achievements"};
 
 void BM_list_tasks(benchmark::State& st) {
+  store();  // built outside the timing: the first case to run would carry it
   for (auto _ : st) benchmark::DoNotOptimize(store().run("list_tasks", Json::object()));
 }
 void BM_list_tasks_raw(benchmark::State& st) { run_raw(st, kListTasksSql); }
 
 void BM_list_projects(benchmark::State& st) {
+  store();
   for (auto _ : st)
     benchmark::DoNotOptimize(store().run("list_projects", {{"includeArchived", true}}));
 }
@@ -249,21 +250,30 @@ void BM_get_project_detail_raw(benchmark::State& st) {
 }
 
 void BM_get_system_achievements(benchmark::State& st) {
+  store();
   for (auto _ : st)
     benchmark::DoNotOptimize(store().run("get_system_achievements", Json::object()));
 }
 void BM_get_system_achievements_raw(benchmark::State& st) { run_raw(st, kAchievementsSql); }
+
+// The statements with the planner free to choose an index again, for the
+// store that has the what-if indexes.
+std::vector<std::string> index_allowed(std::vector<std::string> sqls) {
+  for (std::string& sql : sqls)
+    if (auto at = sql.find(" NOT INDEXED"); at != std::string::npos) sql.erase(at, 12);
+  return sqls;
+}
 
 // What-if figures.
 void BM_whatif_list_projects_raw_mmap(benchmark::State& st) {
   run_side(st, *store().mapped, kListProjectsSql);
 }
 void BM_whatif_list_projects_raw_covering_index(benchmark::State& st) {
-  run_side(st, *store().indexed, kListProjectsSql);
+  run_side(st, *store().indexed, index_allowed(kListProjectsSql));
 }
 void BM_whatif_list_projects_raw_covering_index_mmap(benchmark::State& st) {
   store().indexed->execute_batch("PRAGMA mmap_size = 268435456");
-  run_side(st, *store().indexed, kListProjectsSql);
+  run_side(st, *store().indexed, index_allowed(kListProjectsSql));
   store().indexed->execute_batch("PRAGMA mmap_size = 0");
 }
 void BM_whatif_get_project_detail_raw_mmap(benchmark::State& st) {
@@ -274,6 +284,17 @@ void BM_whatif_get_project_detail_raw_covering_index(benchmark::State& st) {
 }
 void BM_whatif_get_system_achievements_raw_mmap(benchmark::State& st) {
   run_side(st, *store().mapped, kAchievementsSql);
+}
+void BM_whatif_get_system_achievements_raw_covering_index(benchmark::State& st) {
+  run_side(st, *store().indexed, index_allowed(kAchievementsSql));
+}
+// With an index in the order of the totals, SQL can sum them itself and
+// return a row per project and value in place of one per task.
+void BM_whatif_list_projects_raw_covering_index_grouped(benchmark::State& st) {
+  run_side(st, *store().indexed,
+           {kListProjectsSql[0],
+            "SELECT project_id, value, TOTAL(score) FROM tasks WHERE status = 'done' "
+            "GROUP BY project_id, value"});
 }
 
 BENCHMARK(BM_list_tasks)->Unit(benchmark::kMillisecond);
@@ -290,6 +311,8 @@ BENCHMARK(BM_whatif_list_projects_raw_covering_index_mmap)->Unit(benchmark::kMil
 BENCHMARK(BM_whatif_get_project_detail_raw_mmap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whatif_get_project_detail_raw_covering_index)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whatif_get_system_achievements_raw_mmap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_whatif_get_system_achievements_raw_covering_index)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_whatif_list_projects_raw_covering_index_grouped)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kv

@@ -26,6 +26,15 @@ std::string storage_class_name(int type) {
 
 bool valid_utf8(const unsigned char* s, int n) {
   for (int i = 0; i < n;) {
+    // Stored texts are mostly ASCII: eight such bytes are passed at once.
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     unsigned char b = s[i];
     int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
     if (len == 0 || i + len > n) return false;
@@ -41,11 +50,19 @@ bool valid_utf8(const unsigned char* s, int n) {
 int Row::column_count() const { return sqlite3_column_count(stmt_); }
 
 int Row::index(std::string_view name) const {
-  for (int i = 0; i < column_count(); ++i) {
-    const char* col = sqlite3_column_name(stmt_, i);
-    if (col && name.size() == std::strlen(col) &&
-        strncasecmp(col, name.data(), name.size()) == 0)
-      return i;
+  ColumnNames fetched;
+  ColumnNames& names = names_ ? *names_ : fetched;
+  if (names.empty()) {
+    names.resize(static_cast<size_t>(column_count()));
+    for (size_t i = 0; i < names.size(); ++i) {
+      const char* col = sqlite3_column_name(stmt_, static_cast<int>(i));
+      names[i] = col ? col : "";
+    }
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i].size() == name.size() &&
+        strncasecmp(names[i].data(), name.data(), name.size()) == 0)
+      return static_cast<int>(i);
   }
   throw SqliteError(SQLITE_RANGE, "Invalid column name: " + std::string(name));
 }
@@ -86,7 +103,8 @@ double Row::real(int col) const {
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : conn_(other.conn_), stmt_(other.stmt_), cached_(other.cached_) {
+    : conn_(other.conn_), stmt_(other.stmt_), cached_(other.cached_),
+      names_(std::move(other.names_)) {
   other.stmt_ = nullptr;
 }
 
@@ -146,7 +164,16 @@ Connection Connection::open(const std::filesystem::path& path, int flags) {
     throw SqliteError(rc, text);
   }
   sqlite3_extended_result_codes(db, 1);
-  return Connection(db);
+  Connection conn(db);
+  // A 32 MiB page cache (the default is 2 MiB) holds the task table of a
+  // store of about 100,000 tasks, so the read commands that sweep it or pick
+  // rows from it work from memory instead of reading the file again on every
+  // call. Pages are taken only as they are read, so a small store costs no
+  // more than before. No memory map instead: an I/O error under a mapping
+  // arrives as SIGBUS and ends the app, where a read into the cache reports
+  // it as an error.
+  conn.execute_batch("PRAGMA cache_size = -32768");
+  return conn;
 }
 
 Connection Connection::open_memory() {

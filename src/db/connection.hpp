@@ -40,9 +40,15 @@ inline Param opt(const std::optional<std::string>& v) {
   return v ? Param(*v) : Param(nullptr);
 }
 
+// Column names of one statement run, read from SQLite once and kept for the
+// by-name reads of every row (a statement is re-prepared only before its
+// first step, so the names hold for the whole run).
+using ColumnNames = std::vector<std::string>;
+
 class Row {
  public:
-  explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  // Without `names`, every by-name read asks SQLite for the column names.
+  explicit Row(sqlite3_stmt* stmt, ColumnNames* names = nullptr) : stmt_(stmt), names_(names) {}
 
   int column_count() const;
   // First column whose name equals `name` ignoring ASCII case.
@@ -64,6 +70,7 @@ class Row {
 
  private:
   sqlite3_stmt* stmt_;
+  ColumnNames* names_;
 };
 
 class Connection;
@@ -81,7 +88,7 @@ class Statement {
   Statement& bind(const Params& params);
   // Advances to the next row; false when the statement is done.
   bool step();
-  Row row() const { return Row(stmt_); }
+  Row row() { return Row(stmt_, &names_); }
   // Runs a statement that returns no rows; returns the number of changed rows.
   int execute(const Params& params = {});
 
@@ -89,6 +96,7 @@ class Statement {
   Connection* conn_;
   sqlite3_stmt* stmt_;
   bool cached_;  // returned to the cache, else finalized
+  ColumnNames names_;  // filled by the first by-name read of this run
 };
 
 class Connection {

@@ -27,12 +27,39 @@ Json object_with_room(size_t members) {
   return j;
 }
 
+// Sorts tasks read newest first into the detail: pending ones in order, done
+// ones by the local date of completion (the first ten characters of
+// completed_at).
+class TaskGrouper {
+ public:
+  explicit TaskGrouper(ProjectDetail& detail) : detail_(detail) {}
+
+  void add(Task& task) {
+    if (task.status == TaskStatus::Pending) {
+      detail_.pending_tasks.push_back(moved_task_json(task));
+      return;
+    }
+    std::string key = task.completed_at ? first_chars(*task.completed_at, 10) : std::string();
+    auto [at, is_new] = group_of_.try_emplace(key, detail_.done_groups.size());
+    if (is_new) detail_.done_groups.push_back(DoneGroup{std::move(key), Json::array(), 0});
+    DoneGroup& group = detail_.done_groups[at->second];
+    group.score += task.actual_score;
+    group.tasks.push_back(moved_task_json(task));
+  }
+
+ private:
+  ProjectDetail& detail_;
+  // Date → position in done_groups. Tasks arrive newest first, so a date's
+  // group is found wherever it stands, not only at the end, in constant time.
+  std::unordered_map<std::string, size_t> group_of_;
+};
+
 }  // namespace
 
 Json to_json(DoneGroup group) {
   Json j = object_with_room(3);
   j["date"] = std::move(group.date);
-  j["tasks"] = tasks_to_json(std::move(group.tasks));
+  j["tasks"] = std::move(group.tasks);
   j["score"] = group.score;
   return j;
 }
@@ -40,7 +67,7 @@ Json to_json(DoneGroup group) {
 Json to_json(ProjectDetail detail) {
   Json j = object_with_room(3);
   j["project"] = to_json(detail.project);
-  j["pendingTasks"] = tasks_to_json(std::move(detail.pending_tasks));
+  j["pendingTasks"] = std::move(detail.pending_tasks);
   Json groups(Json::value_t::array);
   groups.get_ref<Json::array_t&>().reserve(detail.done_groups.size());
   for (DoneGroup& group : detail.done_groups) groups.push_back(to_json(std::move(group)));
@@ -64,9 +91,13 @@ std::vector<Project> list_projects(db::Db& db, bool include_archived) {
     std::vector<Project> projects =
         collect_project_rows(conn, include_archived ? all_sql : in_use_sql);
 
-    // One pass over every done task gives all totals at once.
+    // One pass over every done task gives all totals at once. Nearly every
+    // task of a store in use is done, so reading the table straight through
+    // beats a look-up of each row from the status index (same rows, same
+    // order, so the same sums).
     std::unordered_map<std::string, double> totals;
-    db::Statement stmt = conn.prepare("SELECT project_id, score, value FROM tasks WHERE status = 'done'");
+    db::Statement stmt =
+        conn.prepare("SELECT project_id, score, value FROM tasks NOT INDEXED WHERE status = 'done'");
     stmt.bind({});
     while (stmt.step()) {
       db::Row row = stmt.row();
@@ -83,24 +114,6 @@ std::vector<Project> list_projects(db::Db& db, bool include_archived) {
   });
 }
 
-void group_project_tasks(std::vector<Task> tasks, ProjectDetail& detail) {
-  // Date → position in done_groups. Tasks arrive newest first, so a date's
-  // group is found wherever it stands, not only at the end, in constant time.
-  std::unordered_map<std::string, size_t> group_of;
-  for (Task& task : tasks) {
-    if (task.status == TaskStatus::Pending) {
-      detail.pending_tasks.push_back(std::move(task));
-      continue;
-    }
-    std::string key = task.completed_at ? first_chars(*task.completed_at, 10) : std::string();
-    auto [at, is_new] = group_of.try_emplace(key, detail.done_groups.size());
-    if (is_new) detail.done_groups.push_back(DoneGroup{std::move(key), {}, 0});
-    DoneGroup& group = detail.done_groups[at->second];
-    group.score += task.actual_score;
-    group.tasks.push_back(std::move(task));
-  }
-}
-
 ProjectDetail get_project_detail(db::Db& db, const std::string& id) {
   auto lock = db.lock();
   db::Connection& conn = lock.conn();
@@ -115,7 +128,13 @@ ProjectDetail get_project_detail(db::Db& db, const std::string& id) {
         "                created_at, updated_at, completed_at\n"
         "         FROM tasks WHERE project_id = ?1\n"
         "         ORDER BY COALESCE(completed_at, created_at) DESC, id ASC";
-    group_project_tasks(db::collect_rows<Task>(conn, sql, {id}, task_from_row), detail);
+    db::Statement stmt = conn.prepare(sql);
+    stmt.bind({id});
+    TaskGrouper grouper(detail);
+    while (stmt.step()) {
+      Task task = task_from_row(stmt.row());
+      grouper.add(task);
+    }
     // The done tasks just read are exactly those project_total_score would
     // read again (a value outside the three has already failed the read), so
     // their sum is the total without a second pass over the project's rows.

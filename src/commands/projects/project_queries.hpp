@@ -11,16 +11,17 @@
 
 namespace kv {
 
-// One day of a project's done tasks.
+// One day of a project's done tasks. A project can hold thousands of tasks,
+// so its task lists are kept in the page's form as they are read.
 struct DoneGroup {
   std::string date;  // "YYYY-MM-DD", or empty for tasks without a completion time
-  std::vector<Task> tasks;
+  Json tasks = Json::array();
   double score = 0;  // sum of the tasks' actual scores
 };
 
 struct ProjectDetail {
   Project project;
-  std::vector<Task> pending_tasks;
+  Json pending_tasks = Json::array();
   std::vector<DoneGroup> done_groups;
 };
 
@@ -33,9 +34,5 @@ Json to_json(ProjectDetail detail);
 std::vector<Project> list_projects(db::Db& db, bool include_archived);
 
 ProjectDetail get_project_detail(db::Db& db, const std::string& id);
-
-// Groups tasks read newest first: pending ones in order, done ones by the
-// local date of completion (the first ten characters of completed_at).
-void group_project_tasks(std::vector<Task> tasks, ProjectDetail& detail);
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 #include "src/commands/tasks/task_commands.hpp"
 
 #include "src/achievements/unlock.hpp"
+#include "src/commands/tasks/task_list_json.hpp"
 #include "src/commands/tasks/task_store.hpp"
 #include "src/core/clock.hpp"
 #include "src/core/text.hpp"
@@ -46,7 +47,7 @@ Task reread(db::Connection& conn, const std::string& id, const char* expectation
 
 }  // namespace
 
-std::vector<Task> list_tasks(db::Db& db, const std::optional<std::string>& project_id) {
+Json list_tasks(db::Db& db, const std::optional<std::string>& project_id) {
   auto lock = db.lock();
   return with_task_db_errors([&] {
     static const std::string sql =
@@ -56,12 +57,17 @@ std::vector<Task> list_tasks(db::Db& db, const std::optional<std::string>& proje
         "         FROM tasks t JOIN projects p ON p.id = t.project_id\n"
         "         WHERE (?1 IS NULL OR t.project_id = ?1)\n"
         "         ORDER BY t.updated_at DESC, t.id ASC";
-    return db::collect_rows<Task>(lock.conn(), sql, {db::opt(project_id)}, [](const db::Row& row) {
+    db::Statement stmt = lock->prepare(sql);
+    stmt.bind({db::opt(project_id)});
+    Json list(Json::value_t::array);
+    while (stmt.step()) {
+      db::Row row = stmt.row();
       Task task = task_from_row(row);
       task.project_name = row.text(10);
       task.project_icon = row.text(11);
-      return task;
-    });
+      list.get_ref<Json::array_t&>().push_back(moved_task_json(task));
+    }
+    return list;
   });
 }
 

@@ -14,8 +14,9 @@
 namespace kv {
 
 // Every task (of one project when `project_id` is given) with its project's
-// name and icon, most recently changed first.
-std::vector<Task> list_tasks(db::Db& db, const std::optional<std::string>& project_id);
+// name and icon, most recently changed first, in the page's form: the list
+// can hold the whole store, so each row goes straight into its reply object.
+Json list_tasks(db::Db& db, const std::optional<std::string>& project_id);
 
 Task create_task(db::Db& db, const CreateTaskInput& input);
 Task update_task(db::Db& db, const std::string& id, const UpdateTaskInput& input);

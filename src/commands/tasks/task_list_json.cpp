@@ -1,12 +1,11 @@
 #include "src/commands/tasks/task_list_json.hpp"
 
 namespace kv {
-namespace {
 
 Json moved_task_json(Task& t) {
   Json j(Json::value_t::object);
   auto& members = j.get_ref<Json::object_t&>();
-  members.reserve(13);
+  members.reserve(11 + (t.project_name ? 1 : 0) + (t.project_icon ? 1 : 0));
   // Keys are distinct, so they are appended without the map's look-up.
   members.emplace_back("id", std::move(t.id));
   members.emplace_back("projectId", std::move(t.project_id));
@@ -24,8 +23,6 @@ Json moved_task_json(Task& t) {
   if (t.project_icon) members.emplace_back("projectIcon", std::move(*t.project_icon));
   return j;
 }
-
-}  // namespace
 
 Json tasks_to_json(std::vector<Task> tasks) {
   Json list(Json::value_t::array);

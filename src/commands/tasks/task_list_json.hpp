@@ -9,6 +9,9 @@
 
 namespace kv {
 
+// One task in its page form, its texts moved out of `task` (left empty).
+Json moved_task_json(Task& task);
+
 Json tasks_to_json(std::vector<Task> tasks);
 
 }  // namespace kv

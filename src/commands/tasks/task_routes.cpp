@@ -1,7 +1,6 @@
 #include "src/commands/tasks/task_routes.hpp"
 
 #include "src/commands/tasks/task_commands.hpp"
-#include "src/commands/tasks/task_list_json.hpp"
 #include "src/lib/router/router.hpp"
 
 namespace kv {
@@ -11,7 +10,7 @@ void bind_task_commands(Router& router) {
   router.bind("list_tasks", [](CommandArgs& a) {
     db::Db& db = a.db();
     auto project_id = a.optional_text("projectId");
-    return tasks_to_json(list_tasks(db, project_id));
+    return list_tasks(db, project_id);
   });
   router.bind("create_task", [](CommandArgs& a) {
     db::Db& db = a.db();

@@ -47,6 +47,46 @@ TEST(RowOps, ReadStrictlyByStorageClass) {
                db::SqliteError);
 }
 
+TEST(RowOps, Utf8IsCheckedWhereverTheFaultStands) {
+  // Texts longer than eight bytes, so that faults fall inside, across and
+  // after the runs of ASCII that are passed whole.
+  struct Case {
+    const char* hex;
+    bool valid;
+  } cases[] = {
+      {"6162636465666768696A", true},            // ten ASCII bytes
+      {"61626364656667E4B8AD68", true},          // a 3-byte character across the 8th byte
+      {"6162636465666768C3A9", true},            // a 2-byte character at the very end
+      {"616263646566676869FF", false},           // a stray byte after a full run
+      {"6162636465666768C3", false},             // a character cut off at the end
+      {"61626364656667E4B86868", false},         // a bad continuation across the 8th byte
+      {"61626364656667686980616263646566", false},  // a lone continuation byte
+  };
+  auto conn = Connection::open_memory();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hex);
+    std::string sql = std::string("SELECT CAST(X'") + c.hex + "' AS TEXT)";
+    if (c.valid)
+      EXPECT_NO_THROW(db::collect_text_rows(conn, sql));
+    else
+      EXPECT_THROW(db::collect_text_rows(conn, sql), db::SqliteError);
+  }
+}
+
+TEST(RowOps, ColumnsByNameFollowAStatementWhoseColumnsChange) {
+  auto conn = Connection::open_memory();
+  conn.execute_batch("CREATE TABLE t (a TEXT); INSERT INTO t VALUES ('1'), ('2');");
+  auto read = [&](const char* column) {
+    return db::collect_rows<std::string>(conn, "SELECT * FROM t ORDER BY a", {},
+                                         [&](const db::Row& r) { return r.text(column); });
+  };
+  EXPECT_EQ(read("a"), (std::vector<std::string>{"1", "2"}));
+  // The cached statement is prepared again by SQLite; its names must follow.
+  conn.execute_batch("ALTER TABLE t ADD COLUMN b TEXT NOT NULL DEFAULT 'x'");
+  EXPECT_EQ(read("b"), (std::vector<std::string>{"x", "x"}));
+  EXPECT_EQ(read("A"), (std::vector<std::string>{"1", "2"}));
+}
+
 TEST(RowOps, ColumnsByNameIgnoreAsciiCaseFirstMatchWins) {
   auto conn = Connection::open_memory();
   std::string got = db::query_one<std::string>(conn, "SELECT 'a' AS Name, 'b' AS name", {},
