@@ -102,6 +102,20 @@ export function TasksPage() {
     await reload();
   };
 
+  // Ticking a pending row marks it done; ticking a done row takes that back.
+  const row = (task: Task, markDone: boolean) => (
+    <TaskListRow
+      key={task.id}
+      task={task}
+      canToggle
+      showProject
+      timeText={createdText(task)}
+      onToggle={() => void toggle(task, markDone)}
+      onEdit={() => openEdit(task)}
+      onDelete={() => setDeleting(task)}
+    />
+  );
+
   const noOpenProject = openProjects.length === 0;
   const banner = tasksError ?? error;
   const loading = tasksLoading || projectsLoading;
@@ -150,18 +164,7 @@ export function TasksPage() {
         ) : (
           <div>
             <TaskTableHeader />
-            {pending.map((task) => (
-              <TaskListRow
-                key={task.id}
-                task={task}
-                canToggle
-                showProject
-                timeText={createdText(task)}
-                onToggle={() => void toggle(task, true)}
-                onEdit={() => openEdit(task)}
-                onDelete={() => setDeleting(task)}
-              />
-            ))}
+            {pending.map((task) => row(task, true))}
           </div>
         )}
       </section>
@@ -178,18 +181,7 @@ export function TasksPage() {
           <p className="py-2 text-sm text-muted-foreground">{t("tasks.noDoneInPeriod")}</p>
         ) : (
           <div>
-            {done.map((task) => (
-              <TaskListRow
-                key={task.id}
-                task={task}
-                canToggle
-                showProject
-                timeText={createdText(task)}
-                onToggle={() => void toggle(task, false)}
-                onEdit={() => openEdit(task)}
-                onDelete={() => setDeleting(task)}
-              />
-            ))}
+            {done.map((task) => row(task, false))}
           </div>
         )}
       </section>
