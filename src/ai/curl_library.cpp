@@ -1,12 +1,12 @@
 #include "src/ai/curl_library.hpp"
 
-#include <dlfcn.h>
-
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "src/ai/http_client.hpp"
+#include "src/core/runtime_library.hpp"
 
 namespace kv::http {
 namespace {
@@ -18,43 +18,37 @@ constexpr char kSoname[] = "libcurl.so.4";
   throw Error(Error::Stage::Request, "the HTTP library could not be loaded: " + why);
 }
 
-template <typename Function>
-void bind(void* handle, const char* name, Function& slot) {
-  void* symbol = dlsym(handle, name);
-  if (!symbol) unavailable(std::string("missing ") + name);
-  slot = reinterpret_cast<Function>(symbol);
-}
-
 CurlLibrary open_library() {
-  // Kept open for the rest of the run: libcurl's global state is set up once
-  // and never torn down while threads may still use it.
-  void* handle = dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) unavailable(dlerror());
   CurlLibrary lib{};
-  bind(handle, "curl_easy_init", lib.easy_init);
-  bind(handle, "curl_easy_cleanup", lib.easy_cleanup);
-  bind(handle, "curl_easy_setopt", lib.easy_setopt);
-  bind(handle, "curl_easy_getinfo", lib.easy_getinfo);
-  bind(handle, "curl_easy_strerror", lib.easy_strerror);
-  bind(handle, "curl_free", lib.free);
-  bind(handle, "curl_multi_init", lib.multi_init);
-  bind(handle, "curl_multi_cleanup", lib.multi_cleanup);
-  bind(handle, "curl_multi_add_handle", lib.multi_add_handle);
-  bind(handle, "curl_multi_remove_handle", lib.multi_remove_handle);
-  bind(handle, "curl_multi_perform", lib.multi_perform);
-  bind(handle, "curl_multi_poll", lib.multi_poll);
-  bind(handle, "curl_multi_info_read", lib.multi_info_read);
-  bind(handle, "curl_multi_strerror", lib.multi_strerror);
-  bind(handle, "curl_multi_wakeup", lib.multi_wakeup);
-  bind(handle, "curl_slist_append", lib.slist_append);
-  bind(handle, "curl_slist_free_all", lib.slist_free_all);
-  bind(handle, "curl_url", lib.url);
-  bind(handle, "curl_url_cleanup", lib.url_cleanup);
-  bind(handle, "curl_url_get", lib.url_get);
-  bind(handle, "curl_url_set", lib.url_set);
-  bind(handle, "curl_url_strerror", lib.url_strerror);
   decltype(&::curl_global_init) global_init = nullptr;
-  bind(handle, "curl_global_init", global_init);
+  try {
+    const RuntimeLibrary library(kSoname);
+    library.bind("curl_easy_init", lib.easy_init);
+    library.bind("curl_easy_cleanup", lib.easy_cleanup);
+    library.bind("curl_easy_setopt", lib.easy_setopt);
+    library.bind("curl_easy_getinfo", lib.easy_getinfo);
+    library.bind("curl_easy_strerror", lib.easy_strerror);
+    library.bind("curl_free", lib.free);
+    library.bind("curl_multi_init", lib.multi_init);
+    library.bind("curl_multi_cleanup", lib.multi_cleanup);
+    library.bind("curl_multi_add_handle", lib.multi_add_handle);
+    library.bind("curl_multi_remove_handle", lib.multi_remove_handle);
+    library.bind("curl_multi_perform", lib.multi_perform);
+    library.bind("curl_multi_poll", lib.multi_poll);
+    library.bind("curl_multi_info_read", lib.multi_info_read);
+    library.bind("curl_multi_strerror", lib.multi_strerror);
+    library.bind("curl_multi_wakeup", lib.multi_wakeup);
+    library.bind("curl_slist_append", lib.slist_append);
+    library.bind("curl_slist_free_all", lib.slist_free_all);
+    library.bind("curl_url", lib.url);
+    library.bind("curl_url_cleanup", lib.url_cleanup);
+    library.bind("curl_url_get", lib.url_get);
+    library.bind("curl_url_set", lib.url_set);
+    library.bind("curl_url_strerror", lib.url_strerror);
+    library.bind("curl_global_init", global_init);
+  } catch (const std::runtime_error& e) {
+    unavailable(e.what());
+  }
   if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) unavailable("it failed to start");
   return lib;
 }

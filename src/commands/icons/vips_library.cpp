@@ -1,12 +1,12 @@
 #include "src/commands/icons/vips_library.hpp"
 
-#include <dlfcn.h>
-
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "src/commands/icons/icon_error.hpp"
+#include "src/core/runtime_library.hpp"
 
 namespace kv::icons {
 namespace {
@@ -19,34 +19,28 @@ const std::string kSoname = "libvips.so." + std::to_string(VIPS_LIBRARY_CURRENT 
   throw IconError::read_failed("the image library could not be loaded: " + why);
 }
 
-template <typename Function>
-void bind(void* handle, const char* name, Function& slot) {
-  void* symbol = dlsym(handle, name);
-  if (!symbol) unavailable(std::string("missing ") + name);
-  slot = reinterpret_cast<Function>(symbol);
-}
-
 VipsLibrary open_library() {
-  // Kept open for the rest of the run: libvips cannot be shut down and
-  // started again in one process.
-  void* handle = dlopen(kSoname.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) unavailable(dlerror());
   VipsLibrary lib{};
-  bind(handle, "vips_init", lib.init);
-  bind(handle, "vips_cache_set_max", lib.cache_set_max);
-  bind(handle, "vips_error_clear", lib.error_clear);
-  bind(handle, "vips_error_buffer_copy", lib.error_buffer_copy);
-  bind(handle, "vips_pngload", lib.pngload);
-  bind(handle, "vips_jpegload", lib.jpegload);
-  bind(handle, "vips_format_sizeof", lib.format_sizeof);
-  bind(handle, "vips_extract_area", lib.extract_area);
-  bind(handle, "vips_image_hasalpha", lib.image_hasalpha);
-  bind(handle, "vips_resize", lib.resize);
-  bind(handle, "vips_premultiply", lib.premultiply);
-  bind(handle, "vips_unpremultiply", lib.unpremultiply);
-  bind(handle, "vips_cast", lib.cast);
-  bind(handle, "vips_image_remove", lib.image_remove);
-  bind(handle, "vips_pngsave_buffer", lib.pngsave_buffer);
+  try {
+    const RuntimeLibrary library(kSoname.c_str());
+    library.bind("vips_init", lib.init);
+    library.bind("vips_cache_set_max", lib.cache_set_max);
+    library.bind("vips_error_clear", lib.error_clear);
+    library.bind("vips_error_buffer_copy", lib.error_buffer_copy);
+    library.bind("vips_pngload", lib.pngload);
+    library.bind("vips_jpegload", lib.jpegload);
+    library.bind("vips_format_sizeof", lib.format_sizeof);
+    library.bind("vips_extract_area", lib.extract_area);
+    library.bind("vips_image_hasalpha", lib.image_hasalpha);
+    library.bind("vips_resize", lib.resize);
+    library.bind("vips_premultiply", lib.premultiply);
+    library.bind("vips_unpremultiply", lib.unpremultiply);
+    library.bind("vips_cast", lib.cast);
+    library.bind("vips_image_remove", lib.image_remove);
+    library.bind("vips_pngsave_buffer", lib.pngsave_buffer);
+  } catch (const std::runtime_error& e) {
+    unavailable(e.what());
+  }
   if (lib.init("kelvarion") != 0) unavailable("it failed to start");
   return lib;
 }

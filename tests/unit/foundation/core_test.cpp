@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 
 #include "src/core/clock.hpp"
 #include "src/core/json.hpp"
+#include "src/core/runtime_library.hpp"
 #include "src/core/text.hpp"
 #include "src/core/uuid.hpp"
 #include "tests/support/test_support.hpp"
@@ -50,6 +52,25 @@ TEST(Uuid, IsVersion4AndUnique) {
   std::string a = new_uuid_v4(), b = new_uuid_v4();
   EXPECT_TRUE(std::regex_match(a, form)) << a;
   EXPECT_NE(a, b);
+}
+
+TEST(RuntimeLibrary, BindsWhatTheLibraryHasAndNamesWhatItLacks) {
+  const kv::RuntimeLibrary libc("libc.so.6");
+  decltype(&::strlen) length = nullptr;
+  libc.bind("strlen", length);
+  EXPECT_EQ(length("four"), 4u);
+  try {
+    libc.bind("no_such_function_here", length);
+    FAIL() << "a missing function was bound";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "missing no_such_function_here");
+  }
+  try {
+    kv::RuntimeLibrary missing("libkv-not-installed.so.0");
+    FAIL() << "a missing library opened";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("libkv-not-installed.so.0"), std::string::npos) << e.what();
+  }
 }
 
 TEST(JsonReader, RefusesConversionsBetweenTypes) {
