@@ -11,7 +11,7 @@ import { translateError } from "../../i18n/translate";
 import { formatScore } from "../../lib/format";
 import { useT } from "../../stores/localeStore";
 import { TaskForm } from "../Tasks/TaskForm";
-import { BANNER_CLASS } from "../Tasks/formStyles";
+import { BANNER_CLASS } from "../../components/formStyles";
 import { ProjectForm } from "../Projects/ProjectForm";
 import { LaunchDateDialog } from "../Projects/LaunchDateDialog";
 import { DetailHeader } from "./DetailHeader";

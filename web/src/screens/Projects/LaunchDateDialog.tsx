@@ -3,7 +3,7 @@ import { Modal } from "../../components/Modal";
 import { Button } from "../../components/Button";
 import { useT } from "../../stores/localeStore";
 import { todayLocal } from "../../lib/dates";
-import { FORM_ERROR_CLASS, INPUT_CLASS, LABEL_CLASS } from "../Tasks/formStyles";
+import { FORM_ERROR_CLASS, INPUT_CLASS, LABEL_CLASS } from "../../components/formStyles";
 
 export interface LaunchDateDialogProps {
   open: boolean;

@@ -7,7 +7,7 @@ import { Button } from "../../components/Button";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
 import { useT } from "../../stores/localeStore";
 import { useProjectsStore } from "../../stores/projectsStore";
-import { BANNER_CLASS } from "../Tasks/formStyles";
+import { BANNER_CLASS } from "../../components/formStyles";
 import { ArchivedProjectCard, OpenProjectCard } from "./ProjectCards";
 import { ProjectForm } from "./ProjectForm";
 import { LaunchDateDialog } from "./LaunchDateDialog";

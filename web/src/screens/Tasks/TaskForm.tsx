@@ -1,14 +1,14 @@
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect, useState } from "react";
 import type { Project, Task, TaskInput, TaskValue } from "../../api/types";
-import { Modal } from "../../components/Modal";
-import { Button } from "../../components/Button";
+import { FormDialog } from "../../components/FormDialog";
+import { TextAreaField, TextField } from "../../components/TextField";
+import { LABEL_CLASS } from "../../components/formStyles";
 import { Select } from "../../components/Select";
 import { ProjectIcon } from "../../components/ProjectIcon";
 import { TASK_VALUES, taskValueLook } from "../../components/taskValues";
 import { useT } from "../../stores/localeStore";
 import { cn } from "../../lib/cn";
 import { canSaveTask, initialTaskFields, taskInputFromFields, type TaskFormFields } from "./taskFormFields";
-import { FORM_ERROR_CLASS, FORM_FIELDS_CLASS, INPUT_CLASS, LABEL_CLASS, TEXTAREA_CLASS } from "./formStyles";
 
 export interface TaskFormProps {
   open: boolean;
@@ -33,8 +33,7 @@ export function TaskForm({ open, title, projects, initial, defaultProjectId, err
   const set = <K extends keyof TaskFormFields>(key: K, value: TaskFormFields[K]) =>
     setFields((f) => ({ ...f, [key]: value }));
 
-  const submit = (e: FormEvent) => {
-    e.preventDefault();
+  const submit = () => {
     const input = taskInputFromFields(fields);
     if (input) onSubmit(input);
   };
@@ -50,85 +49,61 @@ export function TaskForm({ open, title, projects, initial, defaultProjectId, err
   }));
 
   return (
-    <Modal open={open} onClose={onClose} title={title} className="max-w-lg">
-      <form onSubmit={submit} className="space-y-4" data-testid="task-form">
-        <div className={FORM_FIELDS_CLASS}>
-          <div>
-            <label className={LABEL_CLASS} htmlFor="task-form-name">
-              {t("taskForm.name")}
-            </label>
-            <input
-              id="task-form-name"
-              name="name"
-              autoFocus
-              className={INPUT_CLASS}
-              placeholder={t("taskForm.namePlaceholder")}
-              value={fields.name}
-              onChange={(e) => set("name", e.target.value)}
-            />
-          </div>
-          <div>
-            <span className={LABEL_CLASS}>{t("taskForm.project")}</span>
-            <Select
-              value={fields.projectId}
-              options={options}
-              onChange={(id) => set("projectId", id)}
-              placeholder={t("taskForm.projectPlaceholder")}
-            />
-          </div>
-          <div>
-            <span className={LABEL_CLASS}>{t("taskForm.value")}</span>
-            <div className="grid grid-cols-3 gap-2">
-              {TASK_VALUES.map((v) => (
-                <ValueChoice key={v} value={v} chosen={fields.value === v} onChoose={() => set("value", v)} />
-              ))}
-            </div>
-          </div>
-          <div>
-            <label className={LABEL_CLASS} htmlFor="task-form-score">
-              {t("taskForm.score")}
-            </label>
-            <input
-              id="task-form-score"
-              name="score"
-              type="number"
-              min={1}
-              step={1}
-              className={INPUT_CLASS}
-              value={fields.score}
-              onChange={(e) => set("score", e.target.value)}
-            />
-          </div>
-          <div>
-            <label className={LABEL_CLASS} htmlFor="task-form-description">
-              {t("taskForm.description")}
-            </label>
-            <textarea
-              id="task-form-description"
-              name="description"
-              rows={5}
-              className={TEXTAREA_CLASS}
-              placeholder={t("taskForm.descriptionPlaceholder")}
-              value={fields.description}
-              onChange={(e) => set("description", e.target.value)}
-            />
-          </div>
+    <FormDialog
+      open={open}
+      title={title}
+      testid="task-form"
+      error={error}
+      submitDisabled={!canSaveTask(fields)}
+      onClose={onClose}
+      onSubmit={submit}
+    >
+      <TextField
+        id="task-form-name"
+        label={t("taskForm.name")}
+        name="name"
+        autoFocus
+        placeholder={t("taskForm.namePlaceholder")}
+        value={fields.name}
+        onChange={(v) => set("name", v)}
+      />
+      <div>
+        <span className={LABEL_CLASS}>{t("taskForm.project")}</span>
+        <Select
+          value={fields.projectId}
+          options={options}
+          onChange={(id) => set("projectId", id)}
+          placeholder={t("taskForm.projectPlaceholder")}
+        />
+      </div>
+      <div>
+        <span className={LABEL_CLASS}>{t("taskForm.value")}</span>
+        <div className="grid grid-cols-3 gap-2">
+          {TASK_VALUES.map((v) => (
+            <ValueChoice key={v} value={v} chosen={fields.value === v} onChoose={() => set("value", v)} />
+          ))}
         </div>
-        {error && (
-          <p className={FORM_ERROR_CLASS} role="alert">
-            {error}
-          </p>
-        )}
-        <div className="flex justify-end gap-2">
-          <Button variant="outline" onClick={onClose}>
-            {t("common.cancel")}
-          </Button>
-          <Button type="submit" disabled={!canSaveTask(fields)}>
-            {t("common.save")}
-          </Button>
-        </div>
-      </form>
-    </Modal>
+      </div>
+      <TextField
+        id="task-form-score"
+        label={t("taskForm.score")}
+        name="score"
+        type="number"
+        min={1}
+        step={1}
+        value={fields.score}
+        onChange={(v) => set("score", v)}
+      />
+      <TextAreaField
+        id="task-form-description"
+        label={t("taskForm.description")}
+        name="description"
+        rows={5}
+        placeholder={t("taskForm.descriptionPlaceholder")}
+        value={fields.description}
+        onChange={(v) => set("description", v)}
+      />
+    </FormDialog>
   );
 }
 

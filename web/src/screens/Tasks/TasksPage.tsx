@@ -14,7 +14,7 @@ import { useTasksStore } from "../../stores/tasksStore";
 import { splitTasksByPeriod, totalActualScore, type DonePeriod } from "./splitTasksByPeriod";
 import { TaskForm } from "./TaskForm";
 import { TaskTableHeader } from "./TaskTableHeader";
-import { BANNER_CLASS } from "./formStyles";
+import { BANNER_CLASS } from "../../components/formStyles";
 
 const isOpenProject = (status: string) => status === "active" || status === "live";
 const createdText = (task: Task) => formatDateTime(task.createdAt, "MM-dd HH:mm");

@@ -1,5 +1,4 @@
-// The look of the text fields and labels in this screen's dialogs and in the
-// project dialogs that share them.
+// The look of the fields, labels and messages in the dialogs' forms.
 export const INPUT_CLASS =
   "h-9 w-full rounded-md border border-input bg-background px-3 text-sm placeholder:text-muted-foreground focus:outline-2 focus:outline-offset-1";
 export const TEXTAREA_CLASS =
