@@ -27,6 +27,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import unittest
 import urllib.error
 import urllib.request
 
@@ -336,3 +337,20 @@ class Session:
 
     def answer_next_dialog(self, path):
         self.profile.answer_next_dialog(path)
+
+
+class DrivenAppTest(unittest.TestCase):
+    """Test cases that share one driven copy of the program, started once for the class."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display().__enter__()
+        cls.profile = Profile()
+        cls.app = Session(cls.display, cls.profile).__enter__()
+        cls.app.wait_for_page()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.close()
+        cls.display.__exit__(None, None, None)
+        cls.profile.remove()

@@ -35,20 +35,7 @@ def colours(svg):
     return {m.upper() for m in re.findall(r"#([0-9A-Fa-f]{6})", svg)}
 
 
-class AchievementsScreenTest(unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        cls.display = kv.Display().__enter__()
-        cls.profile = kv.Profile()
-        cls.app = kv.Session(cls.display, cls.profile).__enter__()
-        cls.app.wait_for_page()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.close()
-        cls.display.__exit__(None, None, None)
-        cls.profile.remove()
+class AchievementsScreenTest(kv.DrivenAppTest):
 
     def open_achievements(self):
         self.app.execute("document.documentElement.classList.remove('dark');"

@@ -11,21 +11,8 @@ import kvdriver as kv
 SHOTS = os.environ.get("KELVARION_E2E_SHOTS", "")
 
 
-class DrivenShellTest(unittest.TestCase):
+class DrivenShellTest(kv.DrivenAppTest):
     """One driven copy serves the tests that only talk to its page."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.display = kv.Display().__enter__()
-        cls.profile = kv.Profile()
-        cls.app = kv.Session(cls.display, cls.profile).__enter__()
-        cls.app.wait_for_page()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.close()
-        cls.display.__exit__(None, None, None)
-        cls.profile.remove()
 
     def test_window_shows_the_built_page(self):
         self.assertEqual(self.app.title(), "栖禾 Kelvarion")

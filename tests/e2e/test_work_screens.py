@@ -130,25 +130,24 @@ class Screens:
         self.click_x(f"//div[@role='dialog']//button[normalize-space()={xq(label)}]")
 
 
-class WorkFlowTest(unittest.TestCase):
+class ScreensTest(kv.DrivenAppTest):
+    """One driven copy, shown with its navigation, and the screen helpers on it."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.ui = Screens(cls.app)
+        cls.app.find("nav a[href='#/projects']", timeout=20)
+
+
+class WorkFlowTest(ScreensTest):
     """A new user sets up projects, records tasks and works a project's detail."""
 
     @classmethod
     def setUpClass(cls):
-        cls.display = kv.Display().__enter__()
-        cls.profile = kv.Profile()
+        super().setUpClass()
         cls.png = os.path.join(cls.profile.root, "cover.png")
         write_png(cls.png, 300, 200)
-        cls.app = kv.Session(cls.display, cls.profile).__enter__()
-        cls.app.wait_for_page()
-        cls.ui = Screens(cls.app)
-        cls.app.find("nav a[href='#/projects']", timeout=20)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.close()
-        cls.display.__exit__(None, None, None)
-        cls.profile.remove()
 
     def projects(self, include_archived=False):
         return self.app.invoke("list_projects", {"includeArchived": include_archived})
@@ -296,23 +295,8 @@ class WorkFlowTest(unittest.TestCase):
         ui.find_x(ui.card_x("Website") + "//span[normalize-space()='Core']")
 
 
-class RefusalsTest(unittest.TestCase):
+class RefusalsTest(ScreensTest):
     """The back end's refusals reach the screens as its exact texts."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.display = kv.Display().__enter__()
-        cls.profile = kv.Profile()
-        cls.app = kv.Session(cls.display, cls.profile).__enter__()
-        cls.app.wait_for_page()
-        cls.ui = Screens(cls.app)
-        cls.app.find("nav a[href='#/projects']", timeout=20)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.close()
-        cls.display.__exit__(None, None, None)
-        cls.profile.remove()
 
     def test_deleting_the_last_project_is_refused_in_the_banner(self):
         ui, app = self.ui, self.app
