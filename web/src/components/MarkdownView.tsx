@@ -1,4 +1,4 @@
-import { cloneElement, isValidElement, type ComponentProps, type MouseEvent, type ReactElement } from "react";
+import { cloneElement, createContext, isValidElement, useContext, type ComponentProps, type MouseEvent, type ReactElement } from "react";
 import Markdown, { RuleType, type MarkdownToJSX } from "markdown-to-jsx/react";
 import { isExternalUrl, openUrl } from "../api/shell";
 
@@ -19,9 +19,29 @@ function safeUrl(url: string): string | null {
   return SAFE_SCHEME.test(url.slice(0, colon)) ? url : null;
 }
 
-const Link = ({ href, ...p }: ComponentProps<"a">) => (
-  <a {...p} href={href ?? ""} onClick={(e) => onLinkClick(e, href)} className="text-primary underline underline-offset-2" />
+// Set inside a link, where a nested link would be invalid HTML.
+const InLink = createContext(false);
+
+const Link = ({ href, children, ...p }: ComponentProps<"a">) => (
+  <a {...p} href={href ?? ""} onClick={(e) => onLinkClick(e, href)} className="text-primary underline underline-offset-2">
+    <InLink.Provider value={true}>{children}</InLink.Provider>
+  </a>
 );
+
+// A review comes from an AI reply or an imported archive, so loading its
+// images would let a stranger's server see when the user reads it. An image
+// is shown as a link to its source instead: nothing is fetched until the user
+// opens it in the browser. Its alt text names it, or the address itself; an
+// image inside a link is only that text, and the outer link stays the target.
+function ImageLink({ src, alt, title }: ComponentProps<"img">) {
+  const label = alt || src;
+  if (useContext(InLink)) return <>{label}</>;
+  return (
+    <Link href={src} title={title}>
+      {label}
+    </Link>
+  );
+}
 
 const overrides: MarkdownToJSX.Overrides = {
   h1: { props: { className: "mt-3 mb-2 text-lg font-bold" } },
@@ -34,6 +54,7 @@ const overrides: MarkdownToJSX.Overrides = {
   blockquote: { props: { className: "my-1.5 border-l-2 border-border pl-3 text-muted-foreground" } },
   hr: { props: { className: "my-3 border-border" } },
   a: Link,
+  img: ImageLink,
   // With raw HTML off, the only inputs are task-list boxes: shown, not ticked.
   input: { props: { disabled: true } },
 };
@@ -71,9 +92,9 @@ const options: MarkdownToJSX.Options = {
 };
 
 /**
- * GitHub-flavoured Markdown. Raw HTML shows as literal text, and link and
- * image targets keep only relative URLs and the http, https, irc, ircs,
- * mailto and xmpp schemes.
+ * GitHub-flavoured Markdown. Raw HTML shows as literal text, images show as
+ * links to their source, and link and image targets keep only relative URLs
+ * and the http, https, irc, ircs, mailto and xmpp schemes.
  */
 export function MarkdownView({ content }: { content: string }) {
   return (

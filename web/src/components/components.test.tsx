@@ -157,8 +157,48 @@ describe("MarkdownView", () => {
     ["#top", "#top"],
   ])("link target %s becomes %j", (href, kept) => {
     const { container } = render(<MarkdownView content={`[link](${href}) ![img](${href})`} />);
-    expect(container.querySelector("a")?.getAttribute("href") ?? "").toBe(kept);
-    expect(container.querySelector("img")?.getAttribute("src") ?? "").toBe(kept);
+    const [link, image] = [...container.querySelectorAll("a")];
+    expect(link.getAttribute("href")).toBe(kept);
+    expect(image.getAttribute("href")).toBe(kept);
+    expect(image.textContent).toBe("img");
+    expect(container.querySelector("img")).toBeNull();
+  });
+
+  it.each([
+    ["https", "![chart](https://tracker.example/p.png)", "https://tracker.example/p.png", "chart"],
+    ["http", "![chart](http://tracker.example/p.png?u=1)", "http://tracker.example/p.png?u=1", "chart"],
+    ["protocol-relative", "![chart](//tracker.example/p.png)", "//tracker.example/p.png", "chart"],
+    ["without alt text", "![](https://tracker.example/p.png)", "https://tracker.example/p.png", "https://tracker.example/p.png"],
+    ["reference-style", "![chart][c]\n\n[c]: https://tracker.example/c.png \"Chart\"", "https://tracker.example/c.png", "chart"],
+  ])("a %s remote image is a link and never an image", (_kind, content, href, text) => {
+    const { container } = render(<MarkdownView content={content} />);
+    expect(container.querySelector("img")).toBeNull();
+    const image = [...container.querySelectorAll("a")].find((a) => a.getAttribute("href") === href);
+    expect(image?.textContent).toBe(text);
+  });
+
+  it("an image inside a link is the link's text, not a nested link", () => {
+    const { container } = render(<MarkdownView content={"[![badge](https://tracker.example/b.svg)](https://example.com/)"} />);
+    expect(container.querySelector("img")).toBeNull();
+    const links = [...container.querySelectorAll("a")];
+    expect(links.map((a) => [a.getAttribute("href"), a.textContent])).toEqual([["https://example.com/", "badge"]]);
+  });
+
+  it("a data: image keeps the scheme rule: no image and no target, only its alt text", () => {
+    const { container } = render(<MarkdownView content={"![dot](data:image/png;base64,iVBORw0KGgo=)"} />);
+    expect(container.querySelector("img")).toBeNull();
+    expect(container.querySelector("a")?.getAttribute("href")).toBe("");
+    expect(container.textContent).toBe("dot");
+  });
+
+  it("an image link opens in the system browser with its title kept", async () => {
+    const fake = installFakeBridge({ open_url: null });
+    render(<MarkdownView content={'![chart](https://tracker.example/p.png "Weekly chart")'} />);
+    const image = screen.getByRole("link", { name: "chart" });
+    expect(image.getAttribute("title")).toBe("Weekly chart");
+    expect(fireEvent.click(image)).toBe(false);
+    await act(async () => {});
+    expect(fake.calls).toEqual([{ name: "open_url", args: { url: "https://tracker.example/p.png" } }]);
   });
 
   it("a link opens in the system browser, never in the window", async () => {
