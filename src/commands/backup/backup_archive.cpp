@@ -1,6 +1,5 @@
 #include "src/commands/backup/backup_archive.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 
 #include "src/commands/backup/backup_error.hpp"
 #include "src/commands/backup/backup_json.hpp"
+#include "src/commands/backup/backup_paths.hpp"
 #include "src/commands/backup/safe_log_path.hpp"
 #include "src/commands/backup/zip_writer.hpp"
 #include "src/core/clock.hpp"
@@ -27,18 +27,17 @@ std::vector<Row> collect(db::Connection& conn, const std::string& sql) {
 
 // The whole content of a regular file; absent when it cannot be read.
 std::optional<std::string> read_regular_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string error;
+  int fd = open_regular_file(path, error);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> out;
   struct stat st{};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    char buf[64 * 1024];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
-    if (n == 0) out = std::move(bytes);
-  }
+  std::string bytes;
+  if (::fstat(fd, &st) == 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  char buf[64 * 1024];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
+  if (n == 0) out = std::move(bytes);
   ::close(fd);
   return out;
 }

@@ -126,4 +126,21 @@ void write_file_replacing(const std::filesystem::path& chosen, std::string_view 
   }
 }
 
+int open_regular_file(const std::filesystem::path& path, std::string& error) {
+  // O_NONBLOCK matters only for the open itself: a FIFO without a writer
+  // would hold the command thread forever. Reads of a regular file ignore it.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) error = std::strerror(errno);
+  else if (S_ISREG(st.st_mode)) return fd;
+  else if (S_ISDIR(st.st_mode)) error = std::strerror(EISDIR);
+  else error = "Not a regular file";
+  ::close(fd);
+  return -1;
+}
+
 }  // namespace kv

@@ -17,4 +17,11 @@ std::string to_slash_path(const std::filesystem::path& path);
 // the disk and are then renamed over the target. Throws BackupError Io.
 void write_file_replacing(const std::filesystem::path& target, std::string_view bytes);
 
+// A read-only descriptor of `path` when it names a regular file (a link to
+// one counts); else -1, with `error` set to the text an Io error carries.
+// A named pipe or a device is never waited on: the open does not block and
+// the file's kind is taken from the open descriptor, so it cannot change
+// between the check and the read.
+int open_regular_file(const std::filesystem::path& path, std::string& error);
+
 }  // namespace kv

@@ -1,15 +1,13 @@
 #include "src/commands/backup/zip_reader.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <libdeflate.h>
 #include <zip.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "src/commands/backup/backup_error.hpp"
+#include "src/commands/backup/backup_paths.hpp"
 #include "src/commands/backup/zip_codecs.hpp"
 
 namespace kv {
@@ -31,8 +29,9 @@ std::string libzip_error_text(int code) {
 }  // namespace
 
 ZipReader::ZipReader(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw BackupError::io(std::strerror(errno));
+  std::string error;
+  int fd = open_regular_file(path, error);
+  if (fd < 0) throw BackupError::io(error);
   int code = 0;
   archive_ = zip_fdopen(fd, ZIP_RDONLY, &code);
   if (!archive_) {

@@ -1,7 +1,11 @@
 #include "tests/unit/backup/backup_fixture.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -159,6 +163,25 @@ fs::path BackupTest::write_file(const std::string& name, const std::string& byte
 std::string BackupTest::read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+WriterlessPipe::WriterlessPipe(fs::path path) : path_(std::move(path)) {
+  if (::mkfifo(path_.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << path_;
+  rescuer_ = std::thread([this] {
+    while (!done_) {
+      int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
+      if (fd >= 0) ::close(fd);
+      else if (errno != EINTR) return;
+    }
+  });
+}
+
+WriterlessPipe::~WriterlessPipe() {
+  done_ = true;
+  // A reader held open lets the thread's last open return.
+  int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  rescuer_.join();
+  if (reader >= 0) ::close(reader);
 }
 
 bool have_tool(const std::string& tool) {

@@ -4,9 +4,11 @@
 // backup commands may touch.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "src/db/db.hpp"
 #include "tests/support/test_support.hpp"
@@ -45,6 +47,24 @@ class BackupTest : public ::testing::Test {
  private:
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
   void set_env(const std::string& name, const std::string& value);
+};
+
+// A named pipe with no writer, made at `path`. While the object lives, a
+// thread keeps opening its write end, so code that wrongly waits for a
+// writer gets one, reads an empty file and fails its test instead of
+// hanging the suite.
+class WriterlessPipe {
+ public:
+  explicit WriterlessPipe(std::filesystem::path path);
+  ~WriterlessPipe();
+  WriterlessPipe(const WriterlessPipe&) = delete;
+  WriterlessPipe& operator=(const WriterlessPipe&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::atomic<bool> done_{false};
+  std::thread rescuer_;
 };
 
 // True when `tool` is on the PATH.

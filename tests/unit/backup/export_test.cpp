@@ -165,6 +165,21 @@ TEST_F(ExportTest, LogEntriesFollowTheRowsWithOneTimeAndMode) {
   EXPECT_EQ(expected.time, (23 << 11) | (59 << 5) | 29);
 }
 
+// A log path that names a pipe or a folder is left out like a missing file;
+// the pipe must not hold the export up.
+TEST_F(ExportTest, LogPathsThatAreNoRegularFileAreLeftOut) {
+  exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p1', 'P', 'c', 'u')");
+  add_log("p1", "2026-01-01", "kept");
+  exec("INSERT INTO ai_logs (project_id, log_date, file_path, created_at) VALUES "
+       "('p1', '2026-01-02', 'logs/p1/pipe.md', 'c'), "
+       "('p1', '2026-01-03', 'logs/p1/folder.md', 'c')");
+  test::WriterlessPipe pipe(data_dir_ / "logs/p1/pipe.md");
+  fs::create_directory(data_dir_ / "logs/p1/folder.md");
+  std::vector<std::string> names;
+  for (const auto& e : entries_of(build_backup_zip(db()))) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"data.json", "logs/p1/2026-01-01.md"}));
+}
+
 TEST_F(ExportTest, TimesOutsideTheDosRangeBecome1980) {
   DosTime early = dos_time_utc(std::chrono::sys_days{std::chrono::year{1975} / 6 / 1});
   DosTime late = dos_time_utc(std::chrono::sys_days{std::chrono::year{2110} / 1 / 1});

@@ -148,6 +148,44 @@ TEST_F(ImportSafetyTest, EachBadInputFailsWithItsTextAndChangesNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// A path the page passes may name something that is no archive file at all:
+// a named pipe without a writer would hold the command thread forever.
+TEST_F(ImportSafetyTest, APipeOrAFolderAsTheArchiveFailsAtOnceAsUnreadable) {
+  seed_rich_data();
+  test::WriterlessPipe fifo(root_.path() / "backup.zip");
+  const fs::path& pipe = fifo.path();
+  fs::path folder = root_.path() / "folder.zip";
+  fs::create_directory(folder);
+  fs::path link = root_.path() / "link.zip";
+  fs::create_symlink(pipe, link);
+  struct Case {
+    fs::path path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {pipe, "文件读写失败: Not a regular file"},
+      {link, "文件读写失败: Not a regular file"},
+      {folder, "文件读写失败: Is a directory"},
+  };
+  std::string before = snapshot();
+  for (const Case& c : cases) {
+    auto error_of = [&](auto&& body) {
+      try {
+        body();
+      } catch (const BackupError& e) {
+        EXPECT_EQ(e.kind(), BackupError::Kind::Io) << c.path;
+        return std::string(e.what());
+      }
+      return std::string("<no error>");
+    };
+    EXPECT_EQ(error_of([&] { preview_import(db(), c.path.string()); }), c.message) << c.path;
+    for (const char* mode : {"merge", "replace"})
+      EXPECT_EQ(error_of([&] { import_data(db(), c.path.string(), mode); }), c.message)
+          << c.path << " " << mode;
+  }
+  EXPECT_EQ(snapshot(), before);
+}
+
 // ---- killed imports ----
 
 std::string big_archive(int tasks) {
