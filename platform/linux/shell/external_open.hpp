@@ -10,7 +10,8 @@ bool is_external_url(const std::string& url);
 
 // Launches the default handler for `uri`; throws kv::CommandError with the
 // system's reason when none can be started. May block briefly: never call
-// it on the main thread.
+// it on the main thread. Under the test harness it only notes
+// "launched <uri>".
 void launch_default_handler(const std::string& uri);
 
 }  // namespace kv::shell

@@ -1,5 +1,6 @@
 #include "platform/linux/shell/plugins.hpp"
 
+#include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
 #include "platform/linux/shell/external_open.hpp"
@@ -57,6 +58,29 @@ FileDialogRequest read_dialog_options(const std::string& command, const Json& ar
 
 Json path_or_null(const DialogAnswer& answer) {
   return answer ? Json(answer->string()) : Json(nullptr);
+}
+
+// The folder to show for reveal_item_in_dir. The default handler of the
+// "parent" must be a file manager: for `.../payload.sh/x` the parent is a
+// script, and its handler would run it. Only a folder that exists qualifies.
+std::string containing_folder_uri(const std::string& command, const std::string& path) {
+  if (path.empty() || path[0] != '/') throw PluginArgError(command + ": " + path + " is not an absolute path");
+  GFile* file = g_file_new_for_path(path.c_str());
+  GFile* parent = g_file_get_parent(file);
+  g_object_unref(file);
+  if (!parent) throw CommandError(command + ": " + path + " has no containing folder");
+  char* folder = g_file_get_path(parent);
+  char* uri = g_file_get_uri(parent);
+  g_object_unref(parent);
+  struct stat info {};
+  const bool is_folder = folder && ::stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
+  const std::string folder_text = folder ? folder : "";
+  const std::string uri_text = uri ? uri : "";
+  g_free(folder);
+  g_free(uri);
+  if (!is_folder)
+    throw CommandError(command + ": cannot reveal " + path + ": " + folder_text + " is not an existing folder");
+  return uri_text;
 }
 
 }  // namespace
@@ -156,27 +180,16 @@ void PluginHost::run_dialog(const std::string& name, const Json& args, const Res
 }
 
 void PluginHost::run_opener(const std::string& name, const Json& args, const Responder& reply) {
-  std::string target;
-  if (name == "plugin:opener|open_url") {
-    target = read_member(name, args, "url", read_text);
-    if (!app::opener_url_allowed(context_.permissions, target)) {
-      reply->error(name + ": not allowed to open the URL " + target);
-      return;
-    }
-  } else {
-    std::string path = read_member(name, args, "path", read_text);
-    GFile* file = g_file_new_for_path(path.c_str());
-    GFile* parent = g_file_get_parent(file);
-    g_object_unref(file);
-    if (!parent) throw CommandError(name + ": " + path + " has no containing folder");
-    char* uri = g_file_get_uri(parent);
-    target = uri;
-    g_free(uri);
-    g_object_unref(parent);
+  const bool reveal = name != "plugin:opener|open_url";
+  std::string target = read_member(name, args, reveal ? "path" : "url", read_text);
+  if (!reveal && !app::opener_url_allowed(context_.permissions, target)) {
+    reply->error(name + ": not allowed to open the URL " + target);
+    return;
   }
-  pool_.post([reply, target] {
+  // The folder check reads the disk, which the window's thread never waits on.
+  pool_.post([reply, name, target, reveal] {
     try {
-      launch_default_handler(target);
+      launch_default_handler(reveal ? containing_folder_uri(name, target) : target);
       reply->ok(nullptr);
     } catch (const std::exception& e) {
       reply->error(e.what());
