@@ -11,6 +11,12 @@ namespace kv {
 namespace {
 
 constexpr size_t kErrorBodyChars = 200;
+// Enough bytes for kErrorBodyChars characters of any UTF-8 text; the rest of
+// an error body is never read.
+constexpr size_t kErrorBodyBytes = 4096;
+// A review answer is a few pages of text; a reply far beyond that is not one
+// we can use, and is never held whole in memory.
+constexpr size_t kAnswerBodyBytes = 16u << 20;
 
 std::string dump_compact(const Json& j) {
   return j.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -98,6 +104,7 @@ std::string ai_chat_request(const AiChatInput& input, const http::ClientOptions&
 
   http::Request request;
   request.method = "POST";
+  request.max_body_bytes = kAnswerBodyBytes;
   if (messages_api) {
     request.url = base + "/messages";
     request.headers = {{"x-api-key", input.api_key, true},
@@ -124,7 +131,7 @@ std::string ai_chat_request(const AiChatInput& input, const http::ClientOptions&
   if (status < 200 || status > 299) {
     std::string text;
     try {
-      text = utf8::decode_lossy(response->read_body());
+      text = utf8::decode_lossy(response->read_body_start(kErrorBodyBytes));
     } catch (const http::Error&) {
       text.clear();
     }

@@ -22,8 +22,9 @@ struct AiChatInput {
 http::ClientOptions own_provider_client_options();
 
 // Returns the answer text exactly as the provider sent it. Throws AiError
-// (Request, Unauthorized, InsufficientBalance or InvalidResponse). Blocks
-// until the exchange ends; touches no stored data.
+// (Request, Unauthorized, InsufficientBalance or InvalidResponse); a reply
+// over 16 MiB is an unreadable one (Request) and is not read past that.
+// Blocks until the exchange ends; touches no stored data.
 std::string ai_chat_request(const AiChatInput& input,
                             const http::ClientOptions& options = own_provider_client_options());
 

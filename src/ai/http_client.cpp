@@ -54,6 +54,12 @@ std::string describe_limit(std::chrono::milliseconds limit) {
   return std::to_string(limit.count()) + " ms";
 }
 
+std::string describe_size(size_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 [[noreturn]] void cancelled() {
   throw Error(Error::Stage::Cancelled, "request cancelled: the program is shutting down");
 }
@@ -97,6 +103,7 @@ struct Hop {
   std::string url;
   std::vector<Header> headers;
   std::optional<std::string> body;
+  size_t max_body_bytes;
 };
 
 bool is_redirect(long status) {
@@ -122,7 +129,10 @@ void check_url(const std::string& url) {
 class Transfer {
  public:
   Transfer(const Hop& hop, const ClientOptions& options, Cancellation& cancellation)
-      : cancellation_(cancellation), url_(hop.url) {
+      : cancellation_(cancellation),
+        url_(hop.url),
+        max_body_(hop.max_body_bytes),
+        head_only_(hop.method == "HEAD") {
     if (cancellation_.cancelled()) cancelled();
     easy_ = curl().easy_init();
     multi_ = curl().multi_init();
@@ -197,11 +207,31 @@ class Transfer {
          "operation timed out: no response head within " + describe_limit(limit));
   }
 
-  // Waits for the end of the body and hands it over.
+  // Waits for the end of the body and hands it over; a body over the size
+  // limit fails without a byte more being read.
   std::string wait_body(SteadyClock::time_point deadline, std::chrono::milliseconds limit) {
-    pump([this] { return finished_; }, deadline, Error::Stage::Body,
-         "operation timed out: response body not complete within " + describe_limit(limit));
-    if (result_ != CURLE_OK) throw Error(Error::Stage::Body, describe(result_));
+    // A body still to come whose announced length is over the limit fails
+    // now. (A finished transfer, a HEAD or a 304, has nothing more to read.)
+    curl_off_t announced = -1;
+    curl().easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    bool more_to_come = !finished_ && !head_only_;
+    if (more_to_come && announced > 0 && static_cast<unsigned long long>(announced) > max_body_)
+      too_large();
+    if (!over_limit_) wait_end(deadline, limit);
+    if (over_limit_) too_large();
+    return std::move(body_in_);
+  }
+
+  // Waits for the first `max_bytes` of the body, or its end when it is
+  // shorter, and hands them over.
+  std::string wait_body_start(SteadyClock::time_point deadline, std::chrono::milliseconds limit,
+                              size_t max_bytes) {
+    if (max_bytes < max_body_) max_body_ = max_bytes;
+    if (body_in_.size() > max_body_) {
+      body_in_.resize(max_body_);
+      over_limit_ = true;
+    }
+    if (!over_limit_) wait_end(deadline, limit);
     return std::move(body_in_);
   }
 
@@ -217,6 +247,18 @@ class Transfer {
   }
 
  private:
+  // Pumps until the transfer ends, by completion or because on_body stopped
+  // it at the size limit.
+  void wait_end(SteadyClock::time_point deadline, std::chrono::milliseconds limit) {
+    pump([this] { return finished_; }, deadline, Error::Stage::Body,
+         "operation timed out: response body not complete within " + describe_limit(limit));
+    if (result_ != CURLE_OK && !over_limit_) throw Error(Error::Stage::Body, describe(result_));
+  }
+
+  [[noreturn]] void too_large() const {
+    throw Error(Error::Stage::Body, "response body larger than " + describe_size(max_body_));
+  }
+
   template <typename Goal>
   void pump(Goal goal, SteadyClock::time_point deadline, Error::Stage stage,
             const std::string& timeout_text) {
@@ -287,10 +329,20 @@ class Transfer {
     return n;
   }
 
+  // Keeps at most max_body_ bytes; one byte more and the transfer is ended
+  // (a short count makes libcurl stop), so an endless or oversized body
+  // costs no more memory than the limit.
   static size_t on_body(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<Transfer*>(self);
-    t->body_in_.append(data, size * count);
-    return size * count;
+    size_t n = size * count;
+    size_t room = t->max_body_ - std::min(t->max_body_, t->body_in_.size());
+    if (n > room) {
+      t->body_in_.append(data, room);
+      t->over_limit_ = true;
+      return 0;
+    }
+    t->body_in_.append(data, n);
+    return n;
   }
 
   Cancellation& cancellation_;
@@ -302,6 +354,9 @@ class Transfer {
   char errbuf_[CURL_ERROR_SIZE];
   std::string body_out_;
   std::string body_in_;
+  size_t max_body_;
+  bool head_only_;
+  bool over_limit_ = false;
   bool status_line_seen_ = false;
   bool head_done_ = false;
   bool finished_ = false;
@@ -327,6 +382,10 @@ std::string Response::read_body() {
   return transfer_->wait_body(SteadyClock::now() + limits_.body, limits_.body);
 }
 
+std::string Response::read_body_start(size_t max_bytes) {
+  return transfer_->wait_body_start(SteadyClock::now() + limits_.body, limits_.body, max_bytes);
+}
+
 Client::Client(ClientOptions options) : options_(std::move(options)) {}
 
 std::unique_ptr<Response> Client::send(const Request& request) const {
@@ -335,7 +394,7 @@ std::unique_ptr<Response> Client::send(const Request& request) const {
   if (!is_token(request.method))
     throw Error(Error::Stage::Request, "invalid HTTP method: " + request.method);
 
-  Hop hop{request.method, request.url, request.headers, request.body};
+  Hop hop{request.method, request.url, request.headers, request.body, request.max_body_bytes};
   for (Header& h : hop.headers) {
     if (!is_token(h.name)) throw Error(Error::Stage::Request, "invalid header name: " + h.name);
     // The value itself stays out of the text: it may be a key.

@@ -9,6 +9,7 @@
 // has arrived, and read_body() then reads the body under its own deadline, so
 // a caller can judge the status before a single body byte is read.
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,6 +43,11 @@ struct Request {
   std::optional<std::string> body;
   std::optional<std::string> bearer_token;  // "Authorization: Bearer ..."
   std::optional<BasicAuth> basic_auth;      // "Authorization: Basic ..."
+  // The largest body this request accepts, counted as it arrives: a reply is
+  // never held in memory past it, whatever the server sends or announces.
+  // Each caller sets what its replies can sensibly be; the default suits a
+  // small service reply.
+  size_t max_body_bytes = 1 << 20;
 };
 
 struct Limits {
@@ -93,9 +99,18 @@ class Response {
   // The URL that answered, after redirects.
   const std::string& url() const { return url_; }
 
-  // Reads the rest of the body within the body limit. Throws Error (Stage::Body
-  // or Stage::Cancelled). Call at most once.
+  // Call one of the two readers below, once.
+
+  // Reads the rest of the body within the body time limit and the request's
+  // max_body_bytes. Throws Error (Stage::Body or Stage::Cancelled); a body
+  // over the size limit fails as soon as that is known, from its
+  // Content-Length or when the limit is passed, without reading further.
   std::string read_body();
+
+  // Reads no more than the first `max_bytes` of the body and stops there, for
+  // a text that is shown cut anyway (the body of an error status). Throws as
+  // read_body() does when the reading itself fails.
+  std::string read_body_start(size_t max_bytes);
 
  private:
   friend class Client;

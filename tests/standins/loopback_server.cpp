@@ -1,6 +1,7 @@
 #include "tests/standins/loopback_server.hpp"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -78,7 +79,12 @@ std::optional<std::string> ReceivedRequest::header(std::string_view name) const 
   return std::nullopt;
 }
 
-LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {
+LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) { start(); }
+
+LoopbackServer::LoopbackServer(FillerResponse filler) : filler_(filler) { start(); }
+
+// Both constructors call this last: the acceptor thread sees every member set.
+void LoopbackServer::start() {
   if (::pipe(stop_pipe_) != 0) throw std::runtime_error("pipe failed");
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listen_fd_ < 0) throw std::runtime_error("socket failed");
@@ -189,6 +195,10 @@ void LoopbackServer::serve(int fd) {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(*req);
   }
+  if (filler_) {
+    send_filler(fd, *filler_);
+    return;
+  }
 
   CannedResponse res = handler_(*req);
   if (res.head_delay.count() > 0 && !pause(fd, res.head_delay)) return;
@@ -201,6 +211,36 @@ void LoopbackServer::serve(int fd) {
   }
   if (!send_all(fd, head + res.body.substr(0, res.body.size() / 2))) return;
   pause(fd, std::chrono::minutes(5));
+}
+
+bool LoopbackServer::wait_writable(int fd) const {
+  pollfd fds[2] = {{fd, POLLOUT, 0}, {stop_pipe_[0], POLLIN, 0}};
+  if (::poll(fds, 2, -1) <= 0 || (fds[1].revents & POLLIN)) return false;
+  return (fds[0].revents & POLLOUT) != 0;
+}
+
+// Sends without blocking, so a client that stops reading but keeps the
+// connection open holds the worker only until the server stops.
+void LoopbackServer::send_filler(int fd, const FillerResponse& filler) {
+  const bool endless = filler.size == FillerResponse::kEndless;
+  std::string head =
+      "HTTP/1.1 " + std::to_string(filler.status) + " " + reason(filler.status) + "\r\n";
+  if (filler.announce_length && !endless)
+    head += "Content-Length: " + std::to_string(filler.size) + "\r\n";
+  head += "Connection: close\r\n\r\n";
+  if (!send_all(fd, head)) return;
+
+  const std::string chunk(64 * 1024, 'x');
+  uint64_t left = filler.size;
+  while (left > 0) {
+    if (!wait_writable(fd)) return;
+    size_t n = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
+    ssize_t sent = ::send(fd, chunk.data(), n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+    if (sent <= 0) return;  // the client hung up
+    filler_bytes_sent_ += static_cast<uint64_t>(sent);
+    if (!endless) left -= static_cast<uint64_t>(sent);
+  }
 }
 
 }  // namespace kv::test

@@ -5,7 +5,9 @@
 // up waiting.
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,11 +39,24 @@ struct CannedResponse {
   bool stall_body = false;
 };
 
+// A body bigger than a test could hold: `size` filler bytes made while they
+// are sent, to every request. The server stops sending when the client
+// leaves.
+struct FillerResponse {
+  static constexpr uint64_t kEndless = std::numeric_limits<uint64_t>::max();
+  int status = 200;
+  uint64_t size = 0;  // kEndless: never ends
+  // Announce the size in Content-Length; otherwise (and always for an endless
+  // body) the body runs until the connection closes.
+  bool announce_length = true;
+};
+
 class LoopbackServer {
  public:
   using Handler = std::function<CannedResponse(const ReceivedRequest&)>;
 
   explicit LoopbackServer(Handler handler);
+  explicit LoopbackServer(FillerResponse filler);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -51,14 +66,22 @@ class LoopbackServer {
 
   std::vector<ReceivedRequest> requests() const;
   size_t request_count() const;
+  // Filler bytes handed to the network so far, over all exchanges: how much
+  // of a big body a client let the server send before it hung up.
+  uint64_t filler_bytes_sent() const { return filler_bytes_sent_; }
 
  private:
+  void start();
   void accept_loop();
   void serve(int fd);
+  void send_filler(int fd, const FillerResponse& filler);
+  bool wait_writable(int fd) const;  // false on stop or a closed connection
   bool wait_readable(int fd, int timeout_ms) const;  // false on stop or time-out
   bool pause(int fd, std::chrono::milliseconds how_long) const;
 
   Handler handler_;
+  std::optional<FillerResponse> filler_;
+  std::atomic<uint64_t> filler_bytes_sent_{0};
   int listen_fd_ = -1;
   int stop_pipe_[2] = {-1, -1};
   int port_ = 0;

@@ -185,6 +185,52 @@ TEST_F(AiClientTest, TimeOutsEndTheRequestWellWithinTheLimits) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
 }
 
+TEST_F(AiClientTest, AnAnswerOfSixteenMebibytesIsReadAndOneByteMoreIsNot) {
+  const std::string open = R"({"choices":[{"message":{"content":")", close = R"("}}]})";
+  std::string answer((16u << 20) - open.size() - close.size(), 'a');
+  answer_raw(200, open + answer + close);
+  std::string got = outcome(input("openai_compatible"));
+  EXPECT_EQ(got.size(), answer.size() + 4);
+  EXPECT_TRUE(got == "ok: " + answer) << got.substr(0, 100);
+
+  answer_raw(200, open + answer + "a" + close);
+  EXPECT_EQ(outcome(input("openai_compatible")),
+            "ai.request: 解析响应失败: response body larger than 16 MiB");
+}
+
+TEST(AiClientReplySize, HugeRepliesFailWithoutBeingReadAndErrorBodiesAreCut) {
+  constexpr uint64_t kGiB = 1ull << 30;
+  // A client that kept reading would meet the body deadline first, a
+  // different error; the deadline is short so that it could not read for long.
+  http::ClientOptions options = short_limits();
+  options.limits.body = 2s;
+  struct Case {
+    test::FillerResponse reply;
+    std::string outcome;
+  };
+  const std::string too_large = "ai.request: 解析响应失败: response body larger than 16 MiB";
+  const std::string cut_500 = "ai.request: HTTP 500 Internal Server Error: " + std::string(200, 'x');
+  const Case cases[] = {
+      {{200, kGiB, true}, too_large},
+      {{200, kGiB, false}, too_large},
+      {{200, test::FillerResponse::kEndless, false}, too_large},
+      {{500, kGiB, true}, cut_500},
+      {{500, test::FillerResponse::kEndless, false}, cut_500},
+  };
+  for (const Case& c : cases) {
+    test::LoopbackServer server(c.reply);
+    AiChatInput in{"openai_compatible", server.origin() + "/v1", "key", "m", "s", "u", 0.5};
+    try {
+      ai_chat_request(in, options);
+      ADD_FAILURE() << "no failure for " << c.reply.status;
+    } catch (const AiError& e) {
+      EXPECT_EQ(ai_error_key(e), c.outcome) << c.reply.status << " " << c.reply.size;
+    }
+    // What the server could push into the connection's buffers, no more.
+    EXPECT_LT(server.filler_bytes_sent(), 64u << 20);
+  }
+}
+
 TEST(AiClientLimits, OwnProviderWaitsNinetySecondsForHeadAndBody) {
   http::ClientOptions o = own_provider_client_options();
   EXPECT_EQ(o.limits.head, std::chrono::seconds(90));

@@ -24,6 +24,12 @@ http::ClientOptions short_limits(http::Cancellation* group = nullptr) {
   return o;
 }
 
+http::Request get(const std::string& url) {
+  http::Request req;
+  req.url = url;
+  return req;
+}
+
 LoopbackServer echo_server() {
   return LoopbackServer([](const ReceivedRequest& r) {
     return CannedResponse{201, {{"X-Seen-Method", r.method}}, "echo:" + r.body, {}, false};
@@ -93,11 +99,13 @@ TEST(HttpClient, RefusesBadRequestsBeforeSendingAnything) {
     }
   };
   const std::string url = server.origin() + "/x";
-  http::Request crlf{"GET", url, {{"X-Key", "a\r\nInjected: yes"}}, {}, {}, {}};
-  http::Request nul{"GET", url, {{"X-Key", std::string("a\0b", 3)}}, {}, {}, {}};
-  http::Request bearer{"GET", url, {}, {}, std::string("key\n"), {}};
-  http::Request bad_name{"GET", url, {{"Bad Name", "v"}}, {}, {}, {}};
-  http::Request bad_method{"GE T", url, {}, {}, {}, {}};
+  http::Request crlf = get(url), nul = get(url), bearer = get(url), bad_name = get(url),
+                bad_method = get(url);
+  crlf.headers = {{"X-Key", "a\r\nInjected: yes"}};
+  nul.headers = {{"X-Key", std::string("a\0b", 3)}};
+  bearer.bearer_token = "key\n";
+  bad_name.headers = {{"Bad Name", "v"}};
+  bad_method.method = "GE T";
   EXPECT_EQ(refused(crlf), "invalid header value for `X-Key`");
   EXPECT_EQ(refused(nul), "invalid header value for `X-Key`");
   EXPECT_EQ(refused(bearer), "invalid header value for `Authorization`");
@@ -105,7 +113,7 @@ TEST(HttpClient, RefusesBadRequestsBeforeSendingAnything) {
   EXPECT_NE(refused(bad_method), "sent");
   for (std::string u : {"", "/chat/completions", "ftp://127.0.0.1/x", "file:///etc/passwd",
                         "gopher://127.0.0.1/", "http://"}) {
-    EXPECT_NE(refused({"GET", u, {}, {}, {}, {}}), "sent") << u;
+    EXPECT_NE(refused(get(u)), "sent") << u;
   }
   EXPECT_EQ(server.request_count(), 0u);
 }
@@ -151,7 +159,10 @@ TEST(HttpClient, SeeOtherTurnsAPostIntoAGetWithoutBody) {
     if (r.target == "/form") return CannedResponse{303, {{"Location", "/result"}}, "", {}, false};
     return CannedResponse{200, {}, r.method + ":" + r.body, {}, false};
   });
-  http::Request req{"POST", server.origin() + "/form", {{"Content-Type", "text/plain"}}, "data", {}, {}};
+  http::Request req = get(server.origin() + "/form");
+  req.method = "POST";
+  req.headers = {{"Content-Type", "text/plain"}};
+  req.body = "data";
   EXPECT_EQ(http::Client(short_limits()).fetch(req).body, "GET:");
   auto seen = server.requests();
   ASSERT_EQ(seen.size(), 2u);
@@ -167,13 +178,13 @@ TEST(HttpClient, RefusesRedirectsToOtherSchemesAndEndlessChains) {
   http::Client client(short_limits());
   for (const char* path : {"/file", "/ftp"}) {
     try {
-      client.fetch({"GET", server.origin() + path, {}, {}, {}, {}});
+      client.fetch(get(server.origin() + path));
       ADD_FAILURE() << "followed " << path;
     } catch (const http::Error& e) {
       EXPECT_NE(std::string(e.what()).find("refused redirect"), std::string::npos) << e.what();
     }
   }
-  EXPECT_THROW(client.fetch({"GET", server.origin() + "/loop", {}, {}, {}, {}}), http::Error);
+  EXPECT_THROW(client.fetch(get(server.origin() + "/loop")), http::Error);
   EXPECT_EQ(server.request_count(), 2u + 11u);
 }
 
@@ -183,7 +194,7 @@ TEST(HttpClient, AHeadThatNeverComesTimesOut) {
   });
   auto start = std::chrono::steady_clock::now();
   try {
-    http::Client(short_limits()).fetch({"GET", server.origin() + "/", {}, {}, {}, {}});
+    http::Client(short_limits()).fetch(get(server.origin() + "/"));
     ADD_FAILURE() << "no time-out";
   } catch (const http::Error& e) {
     EXPECT_EQ(e.stage(), http::Error::Stage::Request);
@@ -196,7 +207,7 @@ TEST(HttpClient, AStalledBodyTimesOutAfterTheHead) {
   LoopbackServer server([](const ReceivedRequest&) {
     return CannedResponse{200, {}, std::string(1000, 'x'), {}, true};
   });
-  auto res = http::Client(short_limits()).send({"GET", server.origin() + "/", {}, {}, {}, {}});
+  auto res = http::Client(short_limits()).send(get(server.origin() + "/"));
   EXPECT_EQ(res->status(), 200);
   try {
     res->read_body();
@@ -220,14 +231,14 @@ TEST(HttpClient, CancellationEndsWaitingRequestsAndRefusesNewOnes) {
   });
   auto start = std::chrono::steady_clock::now();
   try {
-    http::Client(options).fetch({"GET", server.origin() + "/", {}, {}, {}, {}});
+    http::Client(options).fetch(get(server.origin() + "/"));
     ADD_FAILURE() << "not cancelled";
   } catch (const http::Error& e) {
     EXPECT_EQ(e.stage(), http::Error::Stage::Cancelled);
   }
   canceller.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-  EXPECT_THROW(http::Client(options).fetch({"GET", server.origin() + "/", {}, {}, {}, {}}),
+  EXPECT_THROW(http::Client(options).fetch(get(server.origin() + "/")),
                http::Error);
   EXPECT_EQ(server.request_count(), 1u);
 }
@@ -239,7 +250,7 @@ TEST(HttpClient, TransportFailuresAreRequestErrors) {
     closed_port = gone.port();
   }
   try {
-    http::Client(short_limits()).fetch({"GET", "http://127.0.0.1:" + std::to_string(closed_port) + "/", {}, {}, {}, {}});
+    http::Client(short_limits()).fetch(get("http://127.0.0.1:" + std::to_string(closed_port) + "/"));
     ADD_FAILURE() << "connected to a closed port";
   } catch (const http::Error& e) {
     EXPECT_EQ(e.stage(), http::Error::Stage::Request);
@@ -248,7 +259,105 @@ TEST(HttpClient, TransportFailuresAreRequestErrors) {
   // A TLS client never settles for a plain answer.
   LoopbackServer plain = echo_server();
   std::string https = "https://127.0.0.1:" + std::to_string(plain.port()) + "/";
-  EXPECT_THROW(http::Client(short_limits()).fetch({"GET", https, {}, {}, {}, {}}), http::Error);
+  EXPECT_THROW(http::Client(short_limits()).fetch(get(https)), http::Error);
+}
+
+// The most a server can push into the loopback connection's buffers before
+// the client must read: far below the big bodies below, far above the limit.
+constexpr uint64_t kBufferedAtMost = 64u << 20;
+constexpr uint64_t kGiB = 1ull << 30;
+
+http::Request limited_get(const std::string& url, size_t max_body_bytes) {
+  http::Request req = get(url);
+  req.max_body_bytes = max_body_bytes;
+  return req;
+}
+
+std::string failure_of(const http::Client& client, const http::Request& req) {
+  try {
+    return "read " + std::to_string(client.fetch(req).body.size()) + " bytes";
+  } catch (const http::Error& e) {
+    EXPECT_EQ(e.stage(), http::Error::Stage::Body) << e.what();
+    return e.what();
+  }
+}
+
+TEST(HttpReplySize, ABodyUpToTheLimitIsReadAndOneByteMoreFails) {
+  constexpr size_t kLimit = 1 << 20;
+  struct Case {
+    uint64_t size;
+    bool announce_length;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {kLimit, true, "read 1048576 bytes"},
+      {kLimit, false, "read 1048576 bytes"},
+      {kLimit + 1, true, "response body larger than 1 MiB"},
+      {kLimit + 1, false, "response body larger than 1 MiB"},
+  };
+  for (const Case& c : cases) {
+    LoopbackServer server(test::FillerResponse{200, c.size, c.announce_length});
+    EXPECT_EQ(failure_of(http::Client(short_limits()), limited_get(server.origin(), kLimit)),
+              c.outcome)
+        << c.size << (c.announce_length ? " announced" : " until close");
+  }
+}
+
+TEST(HttpReplySize, HugeAndEndlessBodiesFailWithoutBeingRead) {
+  // A client that kept reading would run into the body deadline instead, a
+  // different error; the deadline is short so that it could not read for long.
+  http::ClientOptions options = short_limits();
+  options.limits.body = 2s;
+  const test::FillerResponse bodies[] = {
+      {200, kGiB, true},
+      {200, kGiB, false},
+      {200, test::FillerResponse::kEndless, false},
+  };
+  for (const test::FillerResponse& body : bodies) {
+    LoopbackServer server(body);
+    EXPECT_EQ(failure_of(http::Client(options), limited_get(server.origin(), 64 << 10)),
+              "response body larger than 64 KiB")
+        << body.size << (body.announce_length ? " announced" : " until close");
+    EXPECT_LT(server.filler_bytes_sent(), kBufferedAtMost);
+  }
+}
+
+TEST(HttpReplySize, AnAnnouncedLengthOverTheLimitFailsWithoutWaitingForTheBody) {
+  // Half the body, then silence: only the announced length can tell.
+  LoopbackServer server([](const ReceivedRequest&) {
+    return CannedResponse{200, {}, std::string(2000, 'x'), {}, true};
+  });
+  EXPECT_EQ(failure_of(http::Client(short_limits()), limited_get(server.origin(), 1500)),
+            "response body larger than 1500 bytes");
+}
+
+TEST(HttpReplySize, TheStartOfAHugeBodyIsReadAndTheRestLeft) {
+  for (bool announce : {true, false}) {
+    LoopbackServer server(test::FillerResponse{500, kGiB, announce});
+    {
+      auto res = http::Client(short_limits()).send(limited_get(server.origin(), 16 << 20));
+      EXPECT_EQ(res->status(), 500);
+      EXPECT_EQ(res->read_body_start(4096), std::string(4096, 'x'));
+    }
+    EXPECT_LT(server.filler_bytes_sent(), kBufferedAtMost);
+  }
+  // The request's own limit still holds when it is the smaller one.
+  LoopbackServer server(test::FillerResponse{500, kGiB, true});
+  auto res = http::Client(short_limits()).send(limited_get(server.origin(), 100));
+  EXPECT_EQ(res->read_body_start(4096), std::string(100, 'x'));
+}
+
+TEST(HttpReplySize, AShortBodyIsReadWholeByEitherReader) {
+  LoopbackServer server([](const ReceivedRequest&) {
+    return CannedResponse{200, {}, "short body", {}, false};
+  });
+  http::Client client(short_limits());
+  EXPECT_EQ(client.send(limited_get(server.origin(), 10))->read_body(), "short body");
+  EXPECT_EQ(client.send(limited_get(server.origin(), 10))->read_body_start(4096), "short body");
+  // A HEAD answer announces a length but brings no body to hold.
+  http::Request head = limited_get(server.origin(), 2);
+  head.method = "HEAD";
+  EXPECT_EQ(client.send(head)->read_body(), "");
 }
 
 }  // namespace

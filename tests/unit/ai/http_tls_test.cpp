@@ -79,7 +79,8 @@ TEST(HttpTls, VerifiesThePeerAndTrustsOnlyItsAnchors) {
   test::TempDir dir;
   TlsServer server(dir.path());
   ASSERT_GT(server.port(), 0) << "openssl s_server did not start";
-  http::Request req{"GET", "https://127.0.0.1:" + std::to_string(server.port()) + "/", {}, {}, {}, {}};
+  http::Request req;
+  req.url = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
 
   http::ClientOptions system_trust;
   system_trust.limits = {std::chrono::seconds(10), std::chrono::seconds(10)};
