@@ -1,5 +1,7 @@
 #include "src/commands/settings/settings_commands.hpp"
 
+#include <string_view>
+
 #include "platform/linux/ui_language.hpp"
 #include "platform/linux/url_policy.hpp"
 #include "src/commands/settings/ai_config.hpp"
@@ -20,6 +22,20 @@ auto guarded(Work work) -> decltype(work()) {
   } catch (const db::SqliteError&) {
     throw SettingsError::database();
   }
+}
+
+// C0 controls (CR, LF, tab, NUL ...), DEL and the C1 controls (U+0080 to
+// U+009F, two bytes in UTF-8).
+bool has_control_character(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) return true;
+    if (c == 0xc2 && i + 1 < text.size()) {
+      auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9f) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -52,15 +68,19 @@ AiConfigView get_deepseek_config(db::Db& db) {
 }
 
 void set_deepseek_config(db::Db& db, const SetDeepSeekConfigInput& input) {
+  const std::string key = input.api_key ? trim_unicode(*input.api_key) : std::string();
+  // A key with a line break inside would be stored and then break every
+  // request it goes into (it cannot be a header value), so it is refused
+  // before anything of this call is written. Line breaks around a pasted key
+  // are gone with the trimming.
+  if (has_control_character(key)) throw SettingsError::invalid_api_key();
+
   auto lock = db.lock();
   auto& conn = lock.conn();
   guarded([&] {
-    if (input.api_key) {
-      const std::string key = trim_unicode(*input.api_key);
-      // Sealed before it touches the store: the key is never written in the
-      // clear, and a failure to seal leaves the stored key as it was.
-      if (!key.empty()) set_setting(conn, "deepseek_api_key", seal_secret(key));
-    }
+    // Sealed before it touches the store: the key is never written in the
+    // clear, and a failure to seal leaves the stored key as it was.
+    if (!key.empty()) set_setting(conn, "deepseek_api_key", seal_secret(key));
     std::string base_url = trim_unicode(input.base_url);
     set_setting(conn, "deepseek_base_url", base_url.empty() ? default_deepseek_base_url() : base_url);
     std::string model = trim_unicode(input.model);

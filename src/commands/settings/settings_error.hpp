@@ -6,10 +6,11 @@
 namespace kv {
 
 // The settings commands' error. Its text is a key the page translates; the
-// rejected language and the database's own message are not shown.
+// rejected language or key and the database's own message are not shown.
 class SettingsError : public CommandError {
  public:
   static SettingsError invalid_language() { return SettingsError("settings.invalid_language"); }
+  static SettingsError invalid_api_key() { return SettingsError("settings.invalid_api_key"); }
   static SettingsError database() { return SettingsError("settings.sqlite"); }
 
  private:

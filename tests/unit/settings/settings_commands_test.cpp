@@ -85,6 +85,38 @@ TEST_F(SettingsTest, BlankInputsFallBackAndLeaveKeyAndProviderAlone) {
   EXPECT_NE(error("set_deepseek_config", {{"input", {{"model", "m"}}}}).find("baseUrl"), std::string::npos);
 }
 
+TEST_F(SettingsTest, AKeyWithALineBreakOrControlCharacterInsideIsRefusedAndNothingWritten) {
+  ok("set_deepseek_config",
+     {{"input", {{"apiKey", "sk-first"}, {"baseUrl", "u"}, {"model", "m"}, {"provider", "anthropic"}}}});
+  const auto sealed = row("deepseek_api_key");
+  const std::string refused[] = {
+      "sk-a\nb",    "sk-a\r\nb",    "sk-a\rb",      "sk-a\tb",
+      "sk-a\x7f",   "sk-a\x1b[0m",  "sk-a\u0085b",  "sk-a\u009fb",
+      std::string("sk-a\0b", 6),   " sk-a\nX-Injected: 1 ",
+  };
+  for (const std::string& key : refused) {
+    Json input = {{"apiKey", key}, {"baseUrl", "u2"}, {"model", "m2"}, {"provider", "openai_compatible"}};
+    EXPECT_EQ(error("set_deepseek_config", {{"input", input}}), "settings.invalid_api_key")
+        << Json(key).dump();
+  }
+  EXPECT_EQ(row("deepseek_api_key"), sealed);
+  EXPECT_EQ(row("deepseek_base_url"), "u");
+  EXPECT_EQ(row("deepseek_model"), "m");
+  EXPECT_EQ(row("ai_provider"), "anthropic");
+
+  // Line breaks and blanks around a pasted key go with the trimming; text
+  // that only looks unusual is kept.
+  const std::pair<std::string, std::string> accepted[] = {
+      {"\r\n sk-pasted\n", "sk-pasted"},
+      {"sk-\u00a0ключ", "sk-\u00a0ключ"},
+  };
+  for (const auto& [typed, kept] : accepted) {
+    ok("set_deepseek_config", {{"input", {{"apiKey", typed}, {"baseUrl", "u"}, {"model", "m"}}}});
+    auto lock = store.lock();
+    EXPECT_EQ(load_ai_config(lock.conn()).api_key, kept) << Json(typed).dump();
+  }
+}
+
 TEST_F(SettingsTest, LoadAiConfigReadsStoredRowsAsTheyAre) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> rows;

@@ -78,6 +78,7 @@ export const en: Readonly<Record<string, string>> = {
   "errors.webdav.disabled": "WebDAV backup is disabled.",
   "errors.settings.sqlite": "Database error.",
   "errors.settings.invalid_language": "Invalid language setting.",
+  "errors.settings.invalid_api_key": "The API key must be on one line, without line breaks or control characters.",
   "errors.work_schedule.invalid_days": "Invalid workday selection.",
   "errors.work_schedule.no_workdays": "Select at least one workday.",
   "errors.work_schedule.invalid_time": "Invalid time — use the HH:MM format.",

@@ -77,6 +77,7 @@ export const zhCN: Readonly<Record<string, string>> = {
   "errors.webdav.disabled": "WebDAV 备份未开启。",
   "errors.settings.sqlite": "数据库错误",
   "errors.settings.invalid_language": "无效的语言设置",
+  "errors.settings.invalid_api_key": "API 密钥必须是一行文字，不能包含换行或控制字符。",
   "errors.work_schedule.invalid_days": "工作日选择无效。",
   "errors.work_schedule.no_workdays": "请至少选择一个工作日。",
   "errors.work_schedule.invalid_time": "时间格式无效（HH:MM）。",
