@@ -5,21 +5,24 @@ It speaks both wire formats the program uses: POST {base}/chat/completions
 x-api-key). A wrong key gets 401, as real providers answer; every request is
 recorded.
 
-    with ProviderStandin(answer="## Review") as ai:
+    with ProviderStandin(answer="## Review", delay=15) as ai:
         ai.base_url  # "http://127.0.0.1:PORT/v1"
 """
 
 import json
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 KEY = "sk-standin-key"
 
 
 class ProviderStandin:
-    def __init__(self, answer="stand-in answer", key=KEY):
+    def __init__(self, answer="stand-in answer", key=KEY, delay=0.0):
         self.answer = answer
         self.key = key
+        # Seconds each answer waits, as a slow provider's would.
+        self.delay = delay
         self.requests = []
         self._lock = threading.Lock()
         self._server = None
@@ -62,6 +65,8 @@ class ProviderStandin:
                 else:
                     self._send(404, {"error": {"message": "not found"}})
                     return
+                if standin.delay:
+                    time.sleep(standin.delay)
                 if not authorized:
                     self._send(401, {"error": {"message": "invalid api key", "type": "authentication_error"}})
                     return

@@ -32,6 +32,24 @@ class DrivenShellTest(kv.DrivenAppTest):
         unknown = self.app.invoke_raw("List_projects", {"includeArchived": False})
         self.assertEqual(unknown, {"ok": False, "error": "command List_projects not found"})
 
+    def test_only_the_bridge_world_of_the_main_frame_reaches_the_channel(self):
+        # Page scripts and sub-frames see no channel of their own; a frame can
+        # only go through the main frame's interface.
+        seen = self.app.execute_async(
+            "const done = arguments[0];"
+            "const frame = document.createElement('iframe');"
+            "frame.srcdoc = '<p>x</p>';"
+            "frame.onload = () => {"
+            "  const w = frame.contentWindow;"
+            "  const inner = !!(w.webkit && w.webkit.messageHandlers && w.webkit.messageHandlers.kelvarion);"
+            "  frame.remove();"
+            "  done({ page: !!(window.webkit && window.webkit.messageHandlers"
+            "                 && window.webkit.messageHandlers.kelvarion),"
+            "         frame: inner, frameInterface: !!w.__KELVARION__ });"
+            "};"
+            "document.body.appendChild(frame);")
+        self.assertEqual(seen, {"page": False, "frame": False, "frameInterface": False})
+
     def test_back_end_event_reaches_a_page_listener(self):
         self.app.execute_async(
             "const done = arguments[0]; window.__kvUnlocked = [];"

@@ -11,30 +11,45 @@ namespace kv::shell {
 namespace {
 
 constexpr char kChannel[] = "kelvarion";
+constexpr char kBridgeWorld[] = "kelvarion-bridge";
 
-// Kept small and dependency-free: it runs before any page script. Replies
-// come back as JSON text {"ok": value} or {"error": text}; a rejection is
-// always the one error text, never an Error object.
+// Kept small and dependency-free: it runs before any page script. Calls go to
+// the bridge world as "kelvarion:call" events on the document; answers come
+// back as "kelvarion:reply" (id, a space, then the JSON text {"ok": value} or
+// {"error": text}) or "kelvarion:failure" (id, a space, the channel's own
+// error). Only strings cross between the worlds. A rejection is always the
+// one error text, never an Error object.
 constexpr char kPageInterface[] = R"JS((() => {
   if (window.__KELVARION__) return;
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers.kelvarion;
-  if (!channel) return;
-  const post = channel.postMessage.bind(channel);
-  const token = "@TOKEN@";
+  const pending = new Map();
+  let nextCall = 1;
   const callbacks = new Map();
   let nextCallback = 1;
 
+  function settle(event, failed) {
+    const detail = event.detail;
+    if (typeof detail !== "string") return;
+    const space = detail.indexOf(" ");
+    const id = Number(detail.slice(0, space));
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    const text = detail.slice(space + 1);
+    if (failed) call.reject(text);
+    else call.resolve(text);
+  }
+  document.addEventListener("kelvarion:reply", (e) => settle(e, false));
+  document.addEventListener("kelvarion:failure", (e) => settle(e, true));
+
   async function invoke(cmd, args) {
     const name = String(cmd);
-    let reply;
-    try {
-      const body = JSON.stringify({ token, cmd: name, args: args === undefined ? {} : args });
-      reply = await post(body);
-    } catch (e) {
-      throw (e && e.message) ? String(e.message) : String(e);
-    }
-    if (typeof reply !== "string") throw `command ${name} ended without a reply`;
+    const id = nextCall++;
+    const detail = JSON.stringify({ id, cmd: name, args: args === undefined ? {} : args });
+    const reply = await new Promise((resolve, reject) => {
+      pending.set(id, { resolve, reject });
+      document.dispatchEvent(new CustomEvent("kelvarion:call", { detail }));
+    });
+    if (typeof reply !== "string" || reply === "") throw `command ${name} ended without a reply`;
     const r = JSON.parse(reply);
     if (Object.prototype.hasOwnProperty.call(r, "error")) throw r.error;
     return r.ok;
@@ -67,13 +82,51 @@ constexpr char kPageInterface[] = R"JS((() => {
   });
 })();)JS";
 
+// Runs in the bridge world of the main frame only; it is the one script that
+// can reach the channel. It answers every call it takes exactly once.
+constexpr char kBridgeWorldScript[] = R"JS((() => {
+  if (window.top !== window || !location.href.startsWith("@ORIGIN@/")) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers.kelvarion;
+  if (!channel) return;
+  const post = channel.postMessage.bind(channel);
+  const token = "@TOKEN@";
+  const answer = (type, id, text) =>
+    document.dispatchEvent(new CustomEvent(type, { detail: id + " " + text }));
+
+  document.addEventListener("kelvarion:call", async (event) => {
+    if (typeof event.detail !== "string") return;
+    let call;
+    try {
+      call = JSON.parse(event.detail);
+    } catch (e) {
+      return;
+    }
+    if (!call || !Number.isSafeInteger(call.id)) return;
+    try {
+      const reply = await post(JSON.stringify({ token, cmd: call.cmd, args: call.args }));
+      answer("kelvarion:reply", call.id, typeof reply === "string" ? reply : "");
+    } catch (e) {
+      answer("kelvarion:failure", call.id, (e && e.message) ? String(e.message) : String(e));
+    }
+  });
+})();)JS";
+
+void replace_all(std::string& text, const std::string& marker, const std::string& value) {
+  for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
+    text.replace(at, marker.size(), value);
+}
+
 std::atomic<bool> g_first_ok{false};
 
 }  // namespace
 
-std::string page_interface_script(const std::string& token) {
-  std::string script = kPageInterface;
-  script.replace(script.find("@TOKEN@"), 7, token);
+std::string page_interface_script() { return kPageInterface; }
+
+std::string bridge_world_script(const std::string& token) {
+  std::string script = kBridgeWorldScript;
+  replace_all(script, "@ORIGIN@", kAppOrigin);
+  replace_all(script, "@TOKEN@", token);
   return script;
 }
 
@@ -84,8 +137,8 @@ struct PageReply::Slot {
 
 namespace {
 
-// The WebKit reply object is not thread-safe: it is referenced, answered
-// and released on the main thread only.
+// The WebKit reply object and the script context are not thread-safe: they
+// are referenced, used and released on the main thread only.
 void release_slot(PageReply::Slot* slot) {
   webkit_script_message_reply_unref(slot->reply);
   g_object_unref(slot->context);
@@ -131,17 +184,23 @@ void PageReply::send(std::string text) {
 
 PageBridge::PageBridge(WebKitUserContentManager* manager, CallHandler handler)
     : manager_(static_cast<WebKitUserContentManager*>(g_object_ref(manager))),
+      reply_context_(jsc_context_new()),
       handler_(std::move(handler)),
       token_(new_uuid_v4()) {
   const std::string origin_pattern = std::string(kAppOrigin) + "/*";
   const char* allow[] = {origin_pattern.c_str(), nullptr};
-  WebKitUserScript* script = webkit_user_script_new(
-      page_interface_script(token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  WebKitUserScript* page = webkit_user_script_new(
+      page_interface_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(manager_, script);
-  webkit_user_script_unref(script);
+  webkit_user_content_manager_add_script(manager_, page);
+  webkit_user_script_unref(page);
+  WebKitUserScript* bridge = webkit_user_script_new_for_world(
+      bridge_world_script(token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow, nullptr);
+  webkit_user_content_manager_add_script(manager_, bridge);
+  webkit_user_script_unref(bridge);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kChannel,
-                                                                         nullptr);
+                                                                         kBridgeWorld);
   signal_ = g_signal_connect(manager_, "script-message-with-reply-received::kelvarion",
                              G_CALLBACK(on_message), this);
 }
@@ -149,6 +208,7 @@ PageBridge::PageBridge(WebKitUserContentManager* manager, CallHandler handler)
 PageBridge::~PageBridge() {
   g_signal_handler_disconnect(manager_, signal_);
   g_object_unref(manager_);
+  g_object_unref(reply_context_);
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,
@@ -170,7 +230,7 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,
       !message.contains("cmd") || !message["cmd"].is_string())
     return FALSE;
 
-  auto responder = std::make_shared<PageReply>(reply, jsc_value_get_context(value));
+  auto responder = std::make_shared<PageReply>(reply, self->reply_context_);
   Json args = message.contains("args") ? std::move(message["args"]) : Json::object();
   self->handler_(message["cmd"].get<std::string>(), std::move(args), std::move(responder));
   return TRUE;

@@ -1,9 +1,15 @@
 #pragma once
 // The page interface window.__KELVARION__ (invoke, listen) and the message
 // channel under it: each page call arrives as a script message with reply and
-// is answered exactly once. Messages count only when they come from the app's
-// own origin and carry this process's token, which only the script injected
-// into the app's main frame knows.
+// is answered exactly once.
+//
+// WebKitGTK does not tell the receiver which frame sent a message, so the
+// check is made where the message starts: the channel exists only in a script
+// world of our own, and the one script in that world is injected into the
+// app's main frame alone. Page scripts (and any sub-frame) reach the channel
+// only through that script, which forwards calls of its own document. The
+// receiver still checks that the view shows the app and that the message
+// carries this process's token, which only that script knows.
 #include <webkit2/webkit2.h>
 
 #include <atomic>
@@ -20,6 +26,8 @@ namespace kv::shell {
 // resolves without a value, which the page interface reports as an error.
 class PageReply {
  public:
+  // `context` is the bridge's own script context, in which the answer is
+  // built; it outlives every reply.
   PageReply(WebKitScriptMessageReply* reply, JSCContext* context);
   ~PageReply();
   PageReply(const PageReply&) = delete;
@@ -60,13 +68,20 @@ class PageBridge {
                              WebKitScriptMessageReply* reply, gpointer self);
 
   WebKitUserContentManager* manager_;
+  // Replies are built here, never in the context a message arrived in: that
+  // one belongs to WebKit, which may tear it down while a long command runs.
+  JSCContext* reply_context_;
   CallHandler handler_;
   WebKitWebView* view_ = nullptr;
   std::string token_;
   gulong signal_ = 0;
 };
 
-// The script that defines window.__KELVARION__ with `token`.
-std::string page_interface_script(const std::string& token);
+// The page's script that defines window.__KELVARION__.
+std::string page_interface_script();
+
+// The script of the bridge's own world, which alone can post to the channel,
+// with this process's `token`.
+std::string bridge_world_script(const std::string& token);
 
 }  // namespace kv::shell
