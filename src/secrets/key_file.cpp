@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/linux/user_dirs.hpp"
+#include "src/core/clock.hpp"
 #include "src/core/uuid.hpp"
 #include "src/secrets/key_codec.hpp"
 #include "src/secrets/secrets_error.hpp"
@@ -19,6 +21,10 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path, int err) {
   throw SecretsError(what + " " + path.string() + ": " + std::strerror(err));
+}
+
+[[noreturn]] void refuse(const std::filesystem::path& path, const std::string& why) {
+  throw SecretsError("the key file " + path.string() + " " + why + "; it is not used");
 }
 
 class Fd {
@@ -34,6 +40,89 @@ class Fd {
  private:
   int fd_;
 };
+
+void sync_folder(const std::filesystem::path& dir) {
+  Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
+}
+
+// What the key file held when it was read, and which file that was.
+struct Inspected {
+  enum class State { Missing, Key, Damaged };
+  State state = State::Missing;
+  KeyBytes key{};
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// Reads the key file only when it is the user's own regular file. It is
+// opened without following a link, and without blocking, so that a FIFO put
+// in its place cannot hold the program, then judged by what was opened.
+Inspected inspect(const std::filesystem::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return {};
+    if (errno == ELOOP) refuse(path, "is a symbolic link");
+    fail("cannot read the key file", path, errno);
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) fail("cannot read the key file", path, errno);
+  if (!S_ISREG(st.st_mode)) refuse(path, "is not a regular file");
+  if (st.st_uid != ::geteuid()) refuse(path, "belongs to another user");
+  if ((st.st_mode & 07077) != 0) {
+    // Made private again rather than refused: its key may already have been
+    // read by others, but refusing the file would lose every value sealed
+    // under it.
+    if (::fchmod(fd.get(), 0600) != 0) fail("cannot make the key file private", path, errno);
+  }
+
+  std::string text(256, '\0');
+  size_t size = 0;
+  while (size < text.size()) {
+    ssize_t n = ::read(fd.get(), text.data() + size, text.size() - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail("cannot read the key file", path, errno);
+    if (n == 0) break;
+    size += static_cast<size_t>(n);
+  }
+  auto key = decode_key(std::string_view(text.data(), size));
+  OPENSSL_cleanse(text.data(), text.size());
+
+  Inspected found;
+  found.state = key ? Inspected::State::Key : Inspected::State::Damaged;
+  if (key) found.key = *key;
+  found.device = st.st_dev;
+  found.inode = st.st_ino;
+  return found;
+}
+
+// "20250314-093005" in local time, for the name of a file set aside.
+std::string time_stamp() {
+  LocalDateTime t = to_local(clock().now());
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return text;
+}
+
+// Moves a damaged key file to "master.key.corrupt-<time>" beside it, kept
+// rather than deleted: it is the only trace of the values sealed under it. A
+// file that another program has already replaced is left alone.
+void set_aside(const std::filesystem::path& path, const Inspected& damaged) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || st.st_dev != damaged.device || st.st_ino != damaged.inode)
+    return;
+  const std::string stem = path.string() + ".corrupt-" + time_stamp();
+  // A link never replaces an older file set aside in the same second.
+  for (int n = 0;; ++n) {
+    const std::string aside = n == 0 ? stem : stem + "-" + std::to_string(n);
+    if (::link(path.c_str(), aside.c_str()) == 0) break;
+    if (errno != EEXIST || n >= 99) fail("cannot set the damaged key file aside", path, errno);
+  }
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    fail("cannot set the damaged key file aside", path, errno);
+  sync_folder(path.parent_path());
+}
 
 void write_all(int fd, const std::string& text, const std::filesystem::path& path) {
   size_t done = 0;
@@ -77,8 +166,7 @@ void create_key_file(const std::filesystem::path& path, const KeyBytes& key) {
   int err = errno;
   ::unlink(tmp.c_str());
   if (linked != 0 && err != EEXIST) fail("cannot create the key file", path, err);
-  Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
+  sync_folder(dir);
 }
 
 }  // namespace
@@ -92,37 +180,26 @@ std::optional<std::filesystem::path> key_file_path() {
 std::optional<KeyBytes> read_key_file() {
   auto path = key_file_path();
   if (!path) return std::nullopt;
-  Fd fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    fail("cannot read the key file", *path, errno);
-  }
-  std::string text(256, '\0');
-  size_t size = 0;
-  while (size < text.size()) {
-    ssize_t n = ::read(fd.get(), text.data() + size, text.size() - size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail("cannot read the key file", *path, errno);
-    if (n == 0) break;
-    size += static_cast<size_t>(n);
-  }
-  auto key = decode_key(std::string_view(text.data(), size));
-  OPENSSL_cleanse(text.data(), text.size());
-  if (!key) throw SecretsError("the key file " + path->string() + " holds no valid key");
-  return key;
+  Inspected found = inspect(*path);
+  if (found.state != Inspected::State::Key) return std::nullopt;
+  return found.key;
 }
 
 KeyBytes read_or_create_key_file() {
-  if (auto key = read_key_file()) return *key;
   auto path = key_file_path();
   if (!path) throw SecretsError("no home folder for the key file");
+  Inspected found = inspect(*path);
+  if (found.state == Inspected::State::Key) return found.key;
+  if (found.state == Inspected::State::Damaged) set_aside(*path, found);
+
   KeyBytes key = random_key();
   create_key_file(*path, key);
-  // Read back: when another program created the file first, its key counts.
-  auto stored = read_key_file();
   OPENSSL_cleanse(key.data(), key.size());
-  if (!stored) throw SecretsError("the key file " + path->string() + " vanished");
-  return *stored;
+  // Read back: when another program created the file first, its key counts.
+  Inspected stored = inspect(*path);
+  if (stored.state != Inspected::State::Key)
+    throw SecretsError("the key file " + path->string() + " could not be created");
+  return stored.key;
 }
 
 }  // namespace kv::secrets

@@ -13,14 +13,19 @@ using KeyBytes = std::array<unsigned char, 32>;
 // $XDG_CONFIG_HOME/Kelvarion/master.key; absent without a home folder.
 std::optional<std::filesystem::path> key_file_path();
 
-// The key in the file; absent when there is no file. Throws SecretsError when
-// a file exists but cannot be read or holds no key (it is never replaced:
-// values sealed under it would be lost for good).
+// Only the user's own regular file is used: a link, a FIFO or another
+// user's file in its place is refused (SecretsError), and a file that others
+// may read is made private (0600) before its key is read.
+
+// The key in the file; absent when there is no file or it holds no valid
+// key. Throws SecretsError when the file is refused or cannot be read.
 std::optional<KeyBytes> read_key_file();
 
 // The key in the file, creating the file with a new random key when there is
-// none. Two programs creating it at once end up with the same key. Throws
-// SecretsError when the key can be neither read nor created.
+// none. A file that holds no valid key is moved aside, to
+// "master.key.corrupt-<local time>" beside it, and replaced. Two programs
+// creating it at once end up with the same key. Throws SecretsError when the
+// file is refused or a key can be neither read nor created.
 KeyBytes read_or_create_key_file();
 
 }  // namespace kv::secrets

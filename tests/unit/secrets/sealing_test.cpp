@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -30,6 +33,26 @@ class SealingTest : public ::testing::Test {
   fs::path key_file() const { return dir_.path() / "config" / "Kelvarion" / "master.key"; }
   // A restart of the program: nothing cached, only what is on disk.
   void restart() { secrets::forget_master_keys(); }
+  static std::string read_text(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_TRUE(in) << file;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static unsigned mode_of(const fs::path& file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+    return st.st_mode & 07777;
+  }
+  // The error text of sealing a new value, which must not succeed.
+  static std::string sealing_failure() {
+    try {
+      seal_secret("sk-new");
+      return "sealed";
+    } catch (const SecretsError& e) {
+      EXPECT_EQ(std::string(e.what()).find("sk-new"), std::string::npos);
+      return e.what();
+    }
+  }
 
   test::TempDir dir_;
   test::EnvGuard env_;
@@ -105,21 +128,97 @@ TEST_F(SealingTest, ValueSealedUnderAnotherKeyReadsAsAbsent) {
   EXPECT_EQ(unseal_secret(sealed), std::nullopt);
 }
 
-TEST_F(SealingTest, DamagedKeyFileIsNeitherUsedNorReplaced) {
+TEST_F(SealingTest, DamagedKeyFileReadsAsNoKeyAndIsSetAsideWhenANewKeyIsSaved) {
+  test::ScopedTimeZone zone("UTC");
+  test::ScopedClock at(test::local_time(2025, 3, 14, 9, 30, 5));
+  struct Case {
+    std::string content;
+    std::string set_aside_as;  // all in the same second: the later ones get a number
+  };
+  const Case cases[] = {
+      {"not a key\n", "master.key.corrupt-20250314-093005"},
+      {"AAAAAAAAAAAAAAAAAAAAAA==\n", "master.key.corrupt-20250314-093005-1"},  // 16 bytes
+      {"", "master.key.corrupt-20250314-093005-2"},
+  };
+  for (const Case& c : cases) {
+    const std::string sealed = seal_secret("sk-old");
+    { std::ofstream(key_file(), std::ios::trunc) << c.content; }
+    restart();
+    EXPECT_EQ(unseal_secret(sealed), std::nullopt) << c.content;
+    EXPECT_EQ(read_text(key_file()), c.content) << "reading leaves the file where it is";
+
+    const std::string fresh = seal_secret("sk-new");
+    restart();
+    EXPECT_EQ(unseal_secret(fresh), "sk-new") << c.content;
+    EXPECT_EQ(unseal_secret(sealed), std::nullopt);
+    EXPECT_EQ(read_text(key_file().parent_path() / c.set_aside_as), c.content);
+    EXPECT_EQ(mode_of(key_file()), 0600u);
+  }
+  // The key file and the three set aside; no temporary file is left.
+  EXPECT_EQ(std::distance(fs::directory_iterator(key_file().parent_path()), fs::directory_iterator()), 4);
+}
+
+TEST_F(SealingTest, AKeyFileOthersCanReadIsMadePrivateAndKeepsItsKey) {
   const std::string sealed = seal_secret("sk-secret");
-  { std::ofstream(key_file(), std::ios::trunc) << "not a key\n"; }
+  for (mode_t loose : {0644, 0640, 0604, 0666, 0777}) {
+    ASSERT_EQ(::chmod(key_file().c_str(), loose), 0);
+    restart();
+    EXPECT_EQ(unseal_secret(sealed), "sk-secret") << std::oct << loose;
+    EXPECT_EQ(mode_of(key_file()), 0600u) << std::oct << loose;
+
+    ASSERT_EQ(::chmod(key_file().c_str(), loose), 0);
+    restart();
+    EXPECT_EQ(unseal_secret(seal_secret("sk-other")), "sk-other");
+    EXPECT_EQ(mode_of(key_file()), 0600u) << std::oct << loose;
+  }
+  EXPECT_EQ(unseal_secret(sealed), "sk-secret");
+}
+
+TEST_F(SealingTest, AKeyFileThatIsNotARegularFileIsRefusedAndLeftInPlace) {
+  const std::string sealed = seal_secret("sk-secret");
+  // A valid key kept elsewhere: a planted link to it is still not used.
+  const fs::path elsewhere = dir_.path() / "elsewhere.key";
+  fs::rename(key_file(), elsewhere);
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"link to a valid key", [&] { fs::create_symlink(elsewhere, key_file()); }, "is a symbolic link"},
+      {"dangling link", [&] { fs::create_symlink(dir_.path() / "none", key_file()); }, "is a symbolic link"},
+      // Opening a FIFO for reading would wait for a writer: the test would hang.
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(key_file().c_str(), 0600), 0); }, "is not a regular file"},
+      {"folder", [&] { fs::create_directory(key_file()); }, "is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    c.plant();
+    restart();
+    EXPECT_EQ(unseal_secret(sealed), std::nullopt) << c.name;
+    EXPECT_EQ(sealing_failure(), "secrets.unavailable: the key file " + key_file().string() + " " +
+                                     c.refusal + "; it is not used")
+        << c.name;
+    struct stat st {};
+    ASSERT_EQ(::lstat(key_file().c_str(), &st), 0) << c.name << " was removed";
+    EXPECT_FALSE(S_ISREG(st.st_mode)) << c.name << " was replaced";
+    EXPECT_EQ(std::distance(fs::directory_iterator(key_file().parent_path()), fs::directory_iterator()), 1)
+        << c.name;
+    fs::remove(key_file());
+  }
+  EXPECT_EQ(mode_of(elsewhere), 0600u);
+}
+
+TEST_F(SealingTest, AnotherUsersKeyFileIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  const std::string sealed = seal_secret("sk-secret");
+  ASSERT_EQ(::chown(key_file().c_str(), 65534, 65534), 0);
   restart();
   EXPECT_EQ(unseal_secret(sealed), std::nullopt);
-  try {
-    seal_secret("sk-new");
-    FAIL() << "sealing with a damaged key file must fail";
-  } catch (const SecretsError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("secrets.unavailable: ", 0), 0u) << e.what();
-    EXPECT_EQ(std::string(e.what()).find("sk-new"), std::string::npos);
-  }
-  std::ifstream in(key_file());
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, "not a key\n");
+  EXPECT_EQ(sealing_failure(),
+            "secrets.unavailable: the key file " + key_file().string() + " belongs to another user; it is not used");
+  struct stat st {};
+  ASSERT_EQ(::stat(key_file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
 }
 
 TEST_F(SealingTest, UnusableConfigFolderFailsSealingClearly) {
