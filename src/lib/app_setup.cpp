@@ -1,9 +1,11 @@
 #include "src/lib/app_setup.hpp"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "src/achievements/unlock.hpp"
+#include "src/commands/backup/leftover_files.hpp"
 #include "src/db/migrations.hpp"
 #include "src/lib/deep_link.hpp"
 #include "src/period/period.hpp"
@@ -61,6 +63,11 @@ void app_setup(AppHandle& app, AppCore& core, const std::vector<std::string>& st
 
   {
     db::Db::Lock held = core.db->lock();
+    // An import or an export killed part way left files that are finished or
+    // removed before any command runs; what fails here only costs a line in
+    // the error log, never the start.
+    for (const std::string& problem : tidy_data_folder(held.conn(), dir).problems)
+      std::fprintf(stderr, "kelvarion: %s\n", problem.c_str());
     roll_over_stale_today_reports(held.conn(), today_key());
     // Achievements already due are stored quietly: no unlock notice at start.
     unlock_system_achievements(held.conn());

@@ -1,6 +1,7 @@
 #include "src/commands/backup/backup_paths.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +105,9 @@ void write_file_replacing(const std::filesystem::path& chosen, std::string_view 
     errno = saved;
     throw_errno();
   };
+  // Lets the start-up pass of another copy sharing the folder tell this file
+  // from one a killed export left.
+  (void)::flock(fd, LOCK_EX | LOCK_NB);
   if (replaces_file) (void)::fchmod(fd, old.st_mode & 07777);
   for (size_t off = 0; off < bytes.size();) {
     ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
@@ -124,6 +128,18 @@ void write_file_replacing(const std::filesystem::path& chosen, std::string_view 
     (void)::fsync(dfd);
     ::close(dfd);
   }
+}
+
+bool is_replacing_temp_name(std::string_view name) {
+  constexpr std::string_view kTail = ".tmp";
+  constexpr size_t kHex = 8;
+  // "." + at least one character + "." + hex + ".tmp"
+  if (name.size() < 3 + kHex + kTail.size() || name.front() != '.') return false;
+  if (name.substr(name.size() - kTail.size()) != kTail) return false;
+  std::string_view hex = name.substr(name.size() - kTail.size() - kHex, kHex);
+  for (char c : hex)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return name[name.size() - kTail.size() - kHex - 1] == '.';
 }
 
 int open_regular_file(const std::filesystem::path& path, std::string& error) {

@@ -7,6 +7,7 @@
 #include "src/commands/backup/backup_error.hpp"
 #include "src/commands/backup/backup_file.hpp"
 #include "src/commands/backup/import_preview.hpp"
+#include "src/commands/backup/leftover_files.hpp"
 #include "src/commands/backup/log_staging.hpp"
 #include "src/db/migrations.hpp"
 #include "src/secrets/sealing.hpp"
@@ -286,6 +287,11 @@ ImportStats import_data(db::Db& db, const std::string& path, const std::string& 
   BackupData data = read_backup_data(archive);
   std::filesystem::path dir = backup_data_dir();
   if (mode != "merge" && mode != "replace") throw BackupError::invalid_mode();
+
+  // A staging folder an earlier import left is finished first: its files
+  // may be the only copy of logs whose rows are already committed.
+  LeftoverReport leftovers;
+  finish_interrupted_imports(conn, dir, leftovers);
 
   // Every log file is unpacked before the database is touched: a bad entry
   // fails the import while nothing has changed.

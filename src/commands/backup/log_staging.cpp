@@ -1,6 +1,7 @@
 #include "src/commands/backup/log_staging.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,7 +9,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "src/commands/backup/backup_error.hpp"
 #include "src/commands/backup/backup_paths.hpp"
@@ -18,8 +19,6 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kStagingPrefix = ".import-staging-";
 
 [[noreturn]] void throw_errno() { throw BackupError::io(std::strerror(errno)); }
 
@@ -40,18 +39,6 @@ void write_synced(const fs::path& path, const std::string& bytes) {
   if (::fsync(fd) != 0 || ::close(fd) != 0) throw_errno();
 }
 
-// Staging folders of an import that was killed before it finished.
-void remove_stale_staging(const fs::path& data_dir) {
-  std::error_code ec;
-  for (fs::directory_iterator it(data_dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (name.rfind(kStagingPrefix, 0) == 0 && it->is_directory(ec)) {
-      std::error_code ignored;
-      fs::remove_all(it->path(), ignored);
-    }
-  }
-}
-
 }  // namespace
 
 std::string rebuilt_log_path(const LogRow& row) {
@@ -60,24 +47,42 @@ std::string rebuilt_log_path(const LogRow& row) {
 
 std::vector<LogTarget> log_targets(const std::vector<LogRow>& rows, const fs::path& data_dir) {
   std::vector<LogTarget> targets;
-  std::unordered_set<std::string> seen;
+  std::unordered_map<std::string, size_t> seen;
   for (const LogRow& row : rows) {
     std::string rebuilt = rebuilt_log_path(row);
     auto safe = safe_log_path(rebuilt);
     if (!safe) continue;
     std::string name = to_slash_path(fs::path(*safe));
-    // Rows of one project and date share one file, written once.
-    if (!seen.insert(name).second) continue;
-    targets.push_back({name, resolve_log_path(data_dir, *safe)});
+    auto [at, fresh] = seen.try_emplace(name, targets.size());
+    // Rows of one project and date share one file, written once; a merge
+    // leaves the last of them in the database.
+    if (fresh) targets.push_back({name, resolve_log_path(data_dir, *safe), {}, {}, {}});
+    LogTarget& t = targets[at->second];
+    t.project_id = row.project_id;
+    t.log_date = row.log_date;
+    t.created_at = row.created_at;
   }
   return targets;
+}
+
+void move_staged_log(const fs::path& staged, const fs::path& target) {
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);
+  if (ec) throw BackupError::io(ec.message());
+  if (::rename(staged.c_str(), target.c_str()) == 0) return;
+  if (errno != EXDEV) throw_errno();
+  // The logs folder lives on another file system: copy instead.
+  std::ifstream in(staged, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in) throw BackupError::io("cannot read a staged log file");
+  write_file_replacing(target, bytes);
+  ::unlink(staged.c_str());
 }
 
 StagedLogs::StagedLogs(ZipReader& archive, const std::vector<LogTarget>& targets,
                        const fs::path& data_dir) {
   if (targets.empty()) return;
   std::error_code ec;
-  if (fs::is_directory(data_dir, ec)) remove_stale_staging(data_dir);
   fs::create_directories(data_dir, ec);
   if (ec) throw BackupError::io(ec.message());
   std::random_device rd;
@@ -89,40 +94,43 @@ StagedLogs::StagedLogs(ZipReader& archive, const std::vector<LogTarget>& targets
     else if (ec || attempt > 16) throw BackupError::io(ec ? ec.message() : "no staging folder");
   }
   try {
-    for (const LogTarget& t : targets) {
-      auto entry = archive.find(t.entry_name);
-      if (!entry) continue;
-      std::string bytes = archive.read(*entry);
-      fs::path staged = folder_ / std::to_string(items_.size());
-      write_synced(staged, bytes);
-      items_.push_back({staged, t.target});
-    }
+    lock_fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_fd_ < 0 || ::flock(lock_fd_, LOCK_EX) != 0) throw_errno();
+    stage_all(archive, targets);
   } catch (...) {
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
+    if (lock_fd_ >= 0) ::close(lock_fd_);
     throw;
   }
+}
+
+void StagedLogs::stage_all(ZipReader& archive, const std::vector<LogTarget>& targets) {
+  std::vector<StagedLog> manifest;
+  for (const LogTarget& t : targets) {
+    auto entry = archive.find(t.entry_name);
+    if (!entry) continue;
+    std::string bytes = archive.read(*entry);
+    std::string file = std::to_string(items_.size());
+    write_synced(folder_ / file, bytes);
+    items_.push_back({folder_ / file, t.target});
+    manifest.push_back({file, t.project_id, t.log_date, t.created_at});
+  }
+  // The manifest, and the names of the staged files with it, are on disk
+  // before the commit that makes them the committed version.
+  write_synced(folder_ / std::string(kManifestName), manifest_text(manifest));
+  if (::fsync(lock_fd_) != 0) throw_errno();
 }
 
 StagedLogs::~StagedLogs() {
   if (folder_.empty()) return;
   std::error_code ignored;
   fs::remove_all(folder_, ignored);
+  ::close(lock_fd_);
 }
 
 void StagedLogs::install() {
-  for (const Item& item : items_) {
-    std::error_code ec;
-    fs::create_directories(item.target.parent_path(), ec);
-    if (ec) throw BackupError::io(ec.message());
-    if (::rename(item.staged.c_str(), item.target.c_str()) == 0) continue;
-    if (errno != EXDEV) throw_errno();
-    // The logs folder lives on another file system: copy instead.
-    std::ifstream in(item.staged, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in) throw BackupError::io("cannot read a staged log file");
-    write_file_replacing(item.target, bytes);
-  }
+  for (const Item& item : items_) move_staged_log(item.staged, item.target);
 }
 
 }  // namespace kv

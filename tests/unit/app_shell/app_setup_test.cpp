@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "src/commands/backup/staging_manifest.hpp"
 #include "src/lib/app_setup.hpp"
 #include "src/lib/deep_link.hpp"
 #include "tests/support/test_support.hpp"
@@ -110,6 +111,45 @@ TEST_F(AppSetupTest, StartUrlsReachTheDeepLinkHandler) {
   app_setup(app, core, {"/usr/bin/kelvarion", "kelvarion://x?tt=1", "other"});
   set_deep_link_handler(nullptr);
   EXPECT_EQ(seen, std::vector<std::string>{"kelvarion://x?tt=1"});
+}
+
+// An import killed between its commit and the moves of its log files: the
+// start finishes it before any command runs, and a file it cannot move costs
+// a line on stderr, not the start.
+TEST_F(AppSetupTest, LeftoversOfAKilledImportAreFinishedAndTheirFailuresDoNotStopTheStart) {
+  std::filesystem::create_directories(data());
+  {
+    db::Connection conn = test::open_test_db(data() / "done.db");
+    conn.execute_batch(
+        "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p1', 'P', 'c', 'u');"
+        "INSERT INTO ai_logs (project_id, log_date, file_path, created_at) VALUES "
+        "('p1', '2026-01-01', 'logs/p1/2026-01-01.md', 't'),"
+        "('p1', '2026-01-02', 'logs/p1/2026-01-02.md', 't')");
+  }
+  auto staging = [&](const std::string& hex, const std::string& date) {
+    std::filesystem::path folder = data() / (".import-staging-" + hex);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "0") << "staged " << date;
+    std::ofstream(folder / std::string(kManifestName))
+        << manifest_text({{"0", "p1", date, "t"}});
+    return folder;
+  };
+  std::filesystem::path finished = staging("aa", "2026-01-01");
+  std::filesystem::path blocked = staging("bb", "2026-01-02");
+  std::filesystem::create_directories(data() / "logs/p1/2026-01-02.md");
+  std::ofstream(data() / ".Kelvarion-backup.zip.0a1b2c3d.tmp") << "half an export";
+
+  AppCore core;
+  testing::internal::CaptureStderr();
+  app_setup(app, core, {});
+  std::string stderr_text = testing::internal::GetCapturedStderr();
+  ASSERT_NE(core.state.db.load(), nullptr);
+  std::ifstream log(data() / "logs/p1/2026-01-01.md");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), "staged 2026-01-01");
+  EXPECT_FALSE(std::filesystem::exists(finished));
+  EXPECT_FALSE(std::filesystem::exists(data() / ".Kelvarion-backup.zip.0a1b2c3d.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(blocked / "0"));
+  EXPECT_NE(stderr_text.find("Is a directory"), std::string::npos) << stderr_text;
 }
 
 // The roll-over of stale "today" reports, each case on a fresh store.

@@ -15,6 +15,7 @@
 #include "src/commands/backup/backup_json.hpp"
 #include "src/commands/backup/import_data.hpp"
 #include "src/commands/backup/import_preview.hpp"
+#include "src/commands/backup/leftover_files.hpp"
 #include "src/db/migrations.hpp"
 #include "tests/unit/backup/backup_fixture.hpp"
 #include "tests/unit/backup/zip_craft.hpp"
@@ -268,8 +269,9 @@ TEST_F(KilledImportTest, KilledRightAfterTheCommitKeepsTheNewData) {
   EXPECT_EQ(count("tasks"), 3000);
   EXPECT_EQ(count("projects"), 1);
   EXPECT_EQ(count("profile"), 0);
-  // A later import cleans up the staging folder a killed one may leave.
-  fs::create_directories(data_dir_ / ".import-staging-left");
+  // A later import cleans up the staging folder a killed one may leave
+  // before its commit (no manifest yet).
+  fs::create_directories(data_dir_ / ".import-staging-5eed");
   BackupData data;
   data.projects.push_back({"p", "P", "i", "", 50, "active", 0, 0, 0, "c", "u", {}, {}, {}});
   data.ai_logs.push_back({"p", "2026-01-01", "x", "c"});
@@ -277,7 +279,48 @@ TEST_F(KilledImportTest, KilledRightAfterTheCommitKeepsTheNewData) {
       {test::deflated_entry("data.json", write_backup_json(data)),
        test::deflated_entry("logs/p/2026-01-01.md", "log")}));
   import_data(db(), small.string(), "merge");
-  EXPECT_FALSE(fs::exists(data_dir_ / ".import-staging-left"));
+  EXPECT_FALSE(fs::exists(data_dir_ / ".import-staging-5eed"));
+}
+
+// Killed between the commit and the moves of its log files: the rows are in,
+// the files wait in the staging folder, and the start-up pass puts them in
+// place, a log written earlier on this machine included.
+TEST_F(KilledImportTest, KilledBeforeItsLogFilesMovedIsFinishedAtTheNextStart) {
+  exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p', 'P', 'c', 'u')");
+  add_log("p", "2026-01-01", "written here before the import");
+  BackupData data;
+  data.exported_at = "t";
+  data.projects.push_back({"p", "P", "i", "", 50, "active", 0, 0, 0, "c", "u", {}, {}, {}});
+  std::vector<test::CraftEntry> entries;
+  for (int day = 1; day <= 3; ++day) {
+    std::string date = "2026-01-0" + std::to_string(day);
+    data.ai_logs.push_back({"p", date, "x", "from the archive"});
+    entries.push_back(test::deflated_entry("logs/p/" + date + ".md", "archived " + date));
+  }
+  entries.insert(entries.begin(), test::deflated_entry("data.json", write_backup_json(data)));
+  fs::path archive = write_file("logs.zip", test::craft_zip(entries));
+  bool killed = import_in_child(archive, "merge", [](sqlite3* h) {
+    sqlite3_wal_hook(
+        h, [](void*, sqlite3*, const char*, int) -> int { raise(SIGKILL); return SQLITE_OK; },
+        nullptr);
+  });
+  ASSERT_TRUE(killed);
+  EXPECT_EQ(count("ai_logs"), 3);
+  EXPECT_EQ(read_file(data_dir_ / "logs/p/2026-01-01.md"), "written here before the import");
+  EXPECT_FALSE(fs::exists(data_dir_ / "logs/p/2026-01-02.md"));
+
+  LeftoverReport report;
+  {
+    auto lock = db().lock();
+    report = tidy_data_folder(lock.conn(), data_dir_);
+  }
+  EXPECT_TRUE(report.problems.empty());
+  EXPECT_EQ(report.logs_restored, 3u);
+  for (const char* date : {"2026-01-01", "2026-01-02", "2026-01-03"})
+    EXPECT_EQ(read_file(data_dir_ / "logs/p" / (std::string(date) + ".md")),
+              std::string("archived ") + date);
+  for (const auto& e : fs::directory_iterator(data_dir_))
+    EXPECT_EQ(e.path().filename().string().rfind(".import-", 0), std::string::npos) << e.path();
 }
 
 TEST_F(KilledImportTest, KilledAtAnyMomentLeavesBeforeOrAfter) {
