@@ -237,12 +237,13 @@ int run_shell(const app::AppContext& context, const ShellOptions& options) {
   std::unique_ptr<SingleInstance> instance;
   // A driven copy runs beside the user's own and never forwards.
   if (!options.automation) {
-    SingleInstance::Role role = SingleInstance::Role::Unavailable;
-    instance = SingleInstance::acquire(instance_name_for(data_folder_or_empty()),
-                                       SecondStart{options.args, options.cwd}, role);
-    if (role == SingleInstance::Role::Forwarded) return 0;
-    if (role == SingleInstance::Role::Unavailable)
-      std::fprintf(stderr, "kelvarion: another user holds the single-instance name; running alone\n");
+    SingleInstance::Acquired acquired =
+        SingleInstance::acquire(runtime_folder(), instance_name_for(data_folder_or_empty()),
+                                SecondStart{options.args, options.cwd});
+    if (acquired.role == SingleInstance::Role::Forwarded) return 0;
+    if (acquired.role == SingleInstance::Role::Unavailable)
+      std::fprintf(stderr, "kelvarion: %s; running alone\n", acquired.reason.c_str());
+    instance = std::move(acquired.instance);
   }
 
   harness_note("main-start");

@@ -1,13 +1,17 @@
 #include "platform/linux/shell/single_instance.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "src/core/json.hpp"
@@ -15,19 +19,61 @@
 namespace kv::shell {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr size_t kMaxMessage = 1 << 20;
 constexpr int kIoTimeoutMs = 5000;
+constexpr char kAnswer[] = "ok\n";
 
-sockaddr_un address_for(const std::string& name, socklen_t& len) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  // Abstract namespace: the leading NUL byte; the name is not NUL-terminated.
-  std::string key = "kelvarion-" + std::to_string(::getuid()) + "-" + name;
-  key.resize(std::min(key.size(), sizeof(addr.sun_path) - 1));
-  std::memcpy(addr.sun_path + 1, key.data(), key.size());
-  len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + key.size());
-  return addr;
+// Why `folder` may not hold the socket, or "" when it may. Only a real
+// folder of this user that nobody else can enter keeps the name from being
+// taken or listened on by someone else.
+std::string folder_problem(const fs::path& folder) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return folder.string() + ": " + std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return folder.string() + " is not a folder";
+  if (info.st_uid != ::getuid()) return folder.string() + " belongs to another user";
+  if ((info.st_mode & 0777) != 0700) {
+    char mode[8];
+    std::snprintf(mode, sizeof(mode), "%04o", static_cast<unsigned>(info.st_mode & 0777));
+    return folder.string() + " has mode " + mode + ", not 0700";
+  }
+  return {};
 }
+
+// An exclusive lock on the file beside the socket, held while alive. Starting
+// copies and a releasing one take turns with it, so two simultaneous starts
+// never both find the name free, and a releasing copy never removes the
+// socket file of its successor.
+class Turn {
+ public:
+  explicit Turn(const fs::path& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+    if (fd_ < 0) {
+      error_ = errno;
+      return;
+    }
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+  ~Turn() {
+    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+  }
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  int error_ = 0;
+};
 
 bool peer_is_same_user(int fd) {
   ucred cred{};
@@ -36,38 +82,41 @@ bool peer_is_same_user(int fd) {
   return cred.uid == ::getuid();
 }
 
-bool wait_for(int fd, short events) {
+enum class Io { Ok, TimedOut, Failed };
+
+Io wait_for(int fd, short events) {
   pollfd p{fd, events, 0};
   int r;
   do {
     r = ::poll(&p, 1, kIoTimeoutMs);
   } while (r < 0 && errno == EINTR);
-  return r > 0;
+  if (r == 0) return Io::TimedOut;
+  return r > 0 ? Io::Ok : Io::Failed;
 }
 
-bool send_all(int fd, const std::string& data) {
+Io send_all(int fd, const std::string& data) {
   size_t sent = 0;
   while (sent < data.size()) {
-    if (!wait_for(fd, POLLOUT)) return false;
+    if (Io ready = wait_for(fd, POLLOUT); ready != Io::Ok) return ready;
     ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) return Io::Failed;
     sent += static_cast<size_t>(n);
   }
-  return true;
+  return Io::Ok;
 }
 
-// Reads until the peer closes its side; false on time-out or oversize.
-bool receive_all(int fd, std::string& out) {
+// Reads until the peer closes its side; Failed also for oversize.
+Io receive_all(int fd, std::string& out) {
   char buf[4096];
   while (true) {
-    if (!wait_for(fd, POLLIN)) return false;
+    if (Io ready = wait_for(fd, POLLIN); ready != Io::Ok) return ready;
     ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
+    if (n < 0) return Io::Failed;
+    if (n == 0) return Io::Ok;
     out.append(buf, static_cast<size_t>(n));
-    if (out.size() > kMaxMessage) return false;
+    if (out.size() > kMaxMessage) return Io::Failed;
   }
 }
 
@@ -90,27 +139,50 @@ bool decode(const std::string& text, SecondStart& start) {
   }
 }
 
-enum class Handover { Done, NoOwner, OtherUser };
+enum class Handover {
+  Done,        // the running copy has our start
+  NoListener,  // no socket file, or one nobody listens on
+  OwnerGone,   // the owner went away while we spoke to it
+  OtherUser,
+  Failed,      // `err` says why
+};
 
-Handover hand_over(const sockaddr_un& addr, socklen_t len, const SecondStart& start) {
+Handover hand_over(const sockaddr_un& addr, const SecondStart& start, int& err) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Handover::NoOwner;
-  Handover result = Handover::NoOwner;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0) {
-    if (!peer_is_same_user(fd)) {
-      result = Handover::OtherUser;
-    } else if (send_all(fd, encode(start)) && ::shutdown(fd, SHUT_WR) == 0) {
-      std::string ack;
-      // The owner answers once it has taken the message; an owner that is
-      // alive but stuck still counts as the running copy.
-      receive_all(fd, ack);
-      result = Handover::Done;
-    } else {
-      result = Handover::Done;
-    }
+  if (fd < 0) {
+    err = errno;
+    return Handover::Failed;
+  }
+  // A full backlog would otherwise hold connect() for good.
+  timeval limit{kIoTimeoutMs / 1000, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+  Handover result = Handover::Done;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
+    err = errno;
+    result = err == ECONNREFUSED || err == ENOENT ? Handover::NoListener : Handover::Failed;
+  } else if (!peer_is_same_user(fd)) {
+    result = Handover::OtherUser;
+  } else {
+    // An owner that is alive but stuck (it times out) still counts as the
+    // running copy; one that closes without answering is on its way out.
+    Io sent = send_all(fd, encode(start));
+    if (sent == Io::Ok && ::shutdown(fd, SHUT_WR) != 0) sent = Io::Failed;
+    std::string answer;
+    Io got = sent == Io::Ok ? receive_all(fd, answer) : sent;
+    if (got == Io::Failed || (got == Io::Ok && answer != kAnswer)) result = Handover::OwnerGone;
   }
   ::close(fd);
   return result;
+}
+
+int bind_and_listen(const sockaddr_un& addr, int& err) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0 &&
+      ::listen(fd, 8) == 0)
+    return fd;
+  err = errno;
+  if (fd >= 0) ::close(fd);
+  return -1;
 }
 
 uint64_t fnv1a(const std::string& text) {
@@ -130,36 +202,74 @@ std::string instance_name_for(const std::string& data_folder) {
   return hex;
 }
 
-std::unique_ptr<SingleInstance> SingleInstance::acquire(const std::string& name,
-                                                        const SecondStart& start, Role& role) {
-  socklen_t len = 0;
-  const sockaddr_un addr = address_for(name, len);
-  // A copy that ends between our bind and connect attempts frees the name;
-  // a few rounds settle such a race.
+fs::path runtime_folder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') return runtime;
+  // Without a runtime folder (no login session), a folder of our own in the
+  // shared temp folder. Another user may have made it first: acquire()
+  // then refuses it, and this copy runs alone.
+  const char* tmp = std::getenv("TMPDIR");
+  fs::path own = fs::path(tmp && tmp[0] == '/' ? tmp : "/tmp") /
+                 ("kelvarion-" + std::to_string(::getuid()));
+  ::mkdir(own.c_str(), 0700);
+  return own;
+}
+
+SingleInstance::Acquired SingleInstance::acquire(const fs::path& folder, const std::string& name,
+                                                 const SecondStart& start) {
+  Acquired out;
+  if (std::string problem = folder_problem(folder); !problem.empty()) {
+    out.reason = "the single-instance folder " + problem;
+    return out;
+  }
+  const fs::path socket_path = folder / ("kelvarion-" + name + ".sock");
+  const fs::path lock_path = folder / ("kelvarion-" + name + ".lock");
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (socket_path.native().size() >= sizeof(addr.sun_path)) {
+    out.reason = "the single-instance socket path is too long: " + socket_path.string();
+    return out;
+  }
+  std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.native().size());
+
+  Turn turn(lock_path);
+  if (!turn.held()) {
+    out.reason = "cannot lock " + lock_path.string() + ": " + std::strerror(turn.error());
+    return out;
+  }
+  // An owner that ends while we speak to it frees the name; a few rounds
+  // settle such a race.
   for (int attempt = 0; attempt < 5; ++attempt) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) break;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0 && ::listen(fd, 8) == 0) {
-      role = Role::Primary;
-      return std::unique_ptr<SingleInstance>(new SingleInstance(fd));
-    }
-    int err = errno;
-    ::close(fd);
-    if (err != EADDRINUSE) break;
-    switch (hand_over(addr, len, start)) {
+    int err = 0;
+    switch (hand_over(addr, start, err)) {
       case Handover::Done:
-        role = Role::Forwarded;
-        return nullptr;
+        out.role = Role::Forwarded;
+        return out;
       case Handover::OtherUser:
-        role = Role::Unavailable;
-        return nullptr;
-      case Handover::NoOwner:
+        out.reason = socket_path.string() + " is held by another user";
+        return out;
+      case Handover::Failed:
+        out.reason = "cannot reach " + socket_path.string() + ": " + std::strerror(err);
+        return out;
+      case Handover::OwnerGone:
         ::usleep(20000);
         break;
+      case Handover::NoListener: {
+        // A file nobody listens on was left by a copy that was killed.
+        ::unlink(socket_path.c_str());
+        int fd = bind_and_listen(addr, err);
+        if (fd < 0) {
+          out.reason = "cannot listen on " + socket_path.string() + ": " + std::strerror(err);
+          return out;
+        }
+        out.role = Role::Primary;
+        out.instance.reset(new SingleInstance(fd, socket_path, lock_path));
+        return out;
+      }
     }
   }
-  role = Role::Unavailable;
-  return nullptr;
+  out.reason = "the copy holding " + socket_path.string() + " keeps going away";
+  return out;
 }
 
 SingleInstance::~SingleInstance() { release(); }
@@ -170,9 +280,14 @@ void SingleInstance::listen(std::function<void(SecondStart)> on_start) {
 }
 
 void SingleInstance::release() {
-  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);  // wakes the accept below
+  if (fd_ < 0) return;
+  // Whatever the lock's fate, the name is given up; the turn only keeps a
+  // starting copy from binding in between.
+  Turn turn(lock_);
+  ::shutdown(fd_, SHUT_RDWR);  // wakes the accept below
   if (thread_.joinable()) thread_.join();
-  if (fd_ >= 0) ::close(fd_);
+  ::unlink(socket_.c_str());
+  ::close(fd_);
   fd_ = -1;
 }
 
@@ -185,8 +300,8 @@ void SingleInstance::serve() {
     }
     SecondStart start;
     std::string message;
-    bool ok = peer_is_same_user(peer) && receive_all(peer, message) && decode(message, start);
-    if (ok) send_all(peer, "ok\n");
+    bool ok = peer_is_same_user(peer) && receive_all(peer, message) == Io::Ok && decode(message, start);
+    if (ok) send_all(peer, kAnswer);
     ::close(peer);
     if (ok && on_start_) on_start_(std::move(start));
   }
