@@ -31,6 +31,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   std::string mime(app::mime_type_for(asset->path));
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, response_headers());  // taken over
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -65,6 +66,12 @@ std::optional<std::string> brotli_decompress(std::string_view compressed) {
   BrotliDecoderDestroyInstance(state);
   if (result != BROTLI_DECODER_RESULT_SUCCESS || avail_in != 0) return std::nullopt;
   return out;
+}
+
+SoupMessageHeaders* response_headers() {
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", kPagePolicy);
+  return headers;
 }
 
 const app::Asset* find_asset(const std::vector<app::Asset>& assets, std::string_view path) {

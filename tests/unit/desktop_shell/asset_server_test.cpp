@@ -2,6 +2,9 @@
 
 #include <brotli/encode.h>
 
+#include <map>
+#include <sstream>
+
 #include "platform/linux/shell/asset_server.hpp"
 #include "platform/linux/shell/external_open.hpp"
 
@@ -42,6 +45,45 @@ TEST(AssetServerTest, PathsAndOrigin) {
   EXPECT_FALSE(is_app_uri("kvapp://localhostx/"));
   EXPECT_FALSE(is_app_uri("https://localhost/"));
   EXPECT_EQ(app_url("index.html"), "kvapp://localhost/index.html");
+}
+
+// Directive name -> its sources, in order.
+std::map<std::string, std::vector<std::string>> directives(const std::string& policy) {
+  std::map<std::string, std::vector<std::string>> out;
+  std::istringstream parts(policy);
+  for (std::string part; std::getline(parts, part, ';');) {
+    std::istringstream words(part);
+    std::string name;
+    if (!(words >> name)) continue;
+    EXPECT_FALSE(out.count(name)) << "repeated directive " << name;
+    auto& sources = out[name];
+    for (std::string source; words >> source;) sources.push_back(source);
+  }
+  return out;
+}
+
+// Nothing remote, nothing inline, nothing evaluated: a source such as "*",
+// "https:", a host or 'unsafe-inline' in any directive fails this.
+TEST(AssetServerTest, PagePolicyAllowsOnlyTheAppAndDataImages) {
+  using Sources = std::vector<std::string>;
+  const std::map<std::string, Sources> expected = {
+      {"default-src", {"'self'"}},    {"img-src", {"'self'", "data:"}},
+      {"style-src", {"'self'"}},      {"script-src", {"'self'"}},
+      {"connect-src", {"'self'"}},    {"object-src", {"'none'"}},
+      {"base-uri", {"'none'"}},       {"frame-src", {"'none'"}},
+      {"form-action", {"'none'"}},
+  };
+  EXPECT_EQ(directives(kPagePolicy), expected);
+}
+
+TEST(AssetServerTest, ResponsesCarryThePagePolicy) {
+  SoupMessageHeaders* headers = response_headers();
+  const char* policy = soup_message_headers_get_one(headers, "Content-Security-Policy");
+  ASSERT_NE(policy, nullptr);
+  EXPECT_STREQ(policy, kPagePolicy);
+  // A report-only header would let everything through.
+  EXPECT_EQ(soup_message_headers_get_one(headers, "Content-Security-Policy-Report-Only"), nullptr);
+  soup_message_headers_unref(headers);
 }
 
 TEST(ExternalOpenTest, OnlyWebMailAndPhoneLinksLeaveTheApp) {
