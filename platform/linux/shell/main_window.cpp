@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/linux/shell/asset_server.hpp"
+#include "platform/linux/shell/external_open.hpp"
+#include "platform/linux/shell/harness.hpp"
 
 namespace kv::shell {
 namespace {
@@ -16,6 +18,22 @@ struct PolicyData {
 bool allowed_in_page(const std::string& uri) {
   // about:blank and about:srcdoc belong to the page that creates the frame.
   return is_app_uri(uri) || uri == "about:blank" || uri == "about:srcdoc";
+}
+
+// Whether the user asked for this address themselves: a link they clicked,
+// or for a new window also a window.open() run by their click. Scripts,
+// redirects, forms and frames loading their source never qualify, so a page
+// cannot start the system's browser on its own. WebKitGTK does not tell
+// which frame a navigation is for; a click on a link inside a frame of the
+// page (which only holds the app's own content) counts like one in the page.
+bool asked_by_user(WebKitPolicyDecisionType type, WebKitNavigationAction* action) {
+  if (!webkit_navigation_action_is_user_gesture(action) || webkit_navigation_action_is_redirect(action))
+    return false;
+  const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || kind == WEBKIT_NAVIGATION_TYPE_OTHER;
+  // A link aimed at a named frame would open in that frame, not the window.
+  return kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && !webkit_navigation_action_get_frame_name(action);
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -35,7 +53,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   // Never a second window, never another origin in this one.
   webkit_policy_decision_ignore(decision);
   auto* policy = static_cast<PolicyData*>(data);
-  if (policy->open_externally) policy->open_externally(uri);
+  if (asked_by_user(type, action) && is_external_url(uri) && policy->open_externally)
+    policy->open_externally(uri);
+  else
+    harness_note("launch refused " + uri);
   return TRUE;
 }
 

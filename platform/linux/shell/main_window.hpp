@@ -2,7 +2,7 @@
 // The window "main" with its web view: size and placement from the
 // configuration, persistent web storage, the app's own scheme, and the
 // navigation rules (the page never leaves the app's origin; web, mail and
-// phone links go to the system's handlers).
+// phone links the user clicks go to the system's handlers).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -21,8 +21,8 @@ struct MainWindow {
 struct MainWindowOptions {
   bool automation = false;  // driven by WebDriver: the view is handed to its session
   WebKitUserContentManager* content = nullptr;
-  // Called off the main thread's critical path for a URL the page may not
-  // navigate to but the system may open.
+  // Called for an http, https, mailto or tel address the user clicked, which
+  // the page may not navigate to but the system may open. Must not block.
   std::function<void(const std::string& url)> open_externally;
 };
 

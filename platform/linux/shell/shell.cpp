@@ -73,7 +73,6 @@ class Shell {
     window_options.automation = options_.automation;
     window_options.content = content;
     window_options.open_externally = [this](const std::string& url) {
-      if (!is_external_url(url)) return;
       core_.pool.post([url] {
         try {
           launch_default_handler(url);
