@@ -9,6 +9,7 @@
 
 #include "platform/linux/shell/asset_server.hpp"
 #include "platform/linux/shell/command_thread.hpp"
+#include "platform/linux/shell/error_dialog.hpp"
 #include "platform/linux/shell/event_hub.hpp"
 #include "platform/linux/shell/external_open.hpp"
 #include "platform/linux/shell/file_dialogs.hpp"
@@ -29,6 +30,8 @@ namespace kv::shell {
 namespace {
 
 constexpr char kAutomationName[] = "kelvarion";
+constexpr char kProductName[] = "Kelvarion";
+constexpr int kFatalStatus = 101;
 
 bool is_qor_command(const std::string& name) {
   return std::find(kQorCommands.begin(), kQorCommands.end(), name) != kQorCommands.end();
@@ -42,10 +45,15 @@ std::string data_folder_or_empty() {
   }
 }
 
-[[noreturn]] void fatal(const std::string& message) {
+void print_error(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
-  std::_Exit(101);
+}
+
+// Before GTK is up there is no display to show a box on.
+[[noreturn]] void fatal_without_display(const std::string& message) {
+  print_error(message);
+  std::_Exit(kFatalStatus);
 }
 
 // Everything that lives while the window does, in construction order.
@@ -120,8 +128,17 @@ class Shell {
       app_setup(app_, core_, options_.args);
       harness_note("setup-done");
     } catch (const std::exception& e) {
-      fatal(std::string("Failed to setup app: error encountered during setup hook: ") + e.what());
+      stop_fatally(std::string("Failed to setup app: error encountered during setup hook: ") + e.what());
     }
+  }
+
+  // Command thread. The window would otherwise vanish with the reason only
+  // on a terminal the user never sees: the process ends once the box is
+  // dismissed (or at once when the window's loop has already ended).
+  [[noreturn]] void stop_fatally(const std::string& message) {
+    print_error(message);
+    run_on_main_and_wait([this, message] { show_error_box(window_.window, kProductName, message); });
+    std::_Exit(kFatalStatus);
   }
 
   void on_call(const std::string& name, Json args, Responder reply) {
@@ -188,7 +205,7 @@ class Shell {
 
   int shut_down() {
     dialogs_.close();
-    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    close_main_loop();
     handle_exit_requested(app_);
     if (instance_) instance_->release();
     commands_.stop();
@@ -249,7 +266,7 @@ int run_shell(const app::AppContext& context, const ShellOptions& options) {
   mark_main_thread();
   g_set_prgname("kelvarion");
   if (!gtk_init_check(nullptr, nullptr))
-    fatal("failed to build the application: cannot open the display");
+    fatal_without_display("failed to build the application: cannot open the display");
   harness_note("gtk-ready");
   // Never deleted: late jobs of worker threads may still find it at exit.
   auto* shell = new Shell(context, options);
