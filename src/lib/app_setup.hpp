@@ -1,7 +1,8 @@
 #pragma once
 // The setup sequence that runs once, before any command reaches the store:
-// data folder, database, migrations, managed state, stale report roll-over,
-// the start-up achievement pass and the deep-link registration.
+// data folder, database, migrations, leftovers of an interrupted import,
+// managed state, stale report roll-over, the start-up achievement pass and
+// the deep-link registration.
 #include <string>
 #include <vector>
 
