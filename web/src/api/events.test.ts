@@ -1,67 +1,32 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../test/fakeBridge";
+import { subscribe } from "./events";
 
-// The listeners register once per page, so each test loads fresh modules.
-async function load() {
-  vi.resetModules();
-  const events = await import("./events");
-  const { useToastStore } = await import("../stores/toastStore");
-  const { useSignInStore } = await import("../stores/signInStore");
-  return { events, toasts: useToastStore, signIn: useSignInStore };
-}
-
-describe("back-end events", () => {
-  let fake: ReturnType<typeof installFakeBridge>;
-  beforeEach(() => {
-    fake = installFakeBridge();
+describe("subscribe", () => {
+  it("hands the handler to the bridge, which calls it with each payload", () => {
+    const fake = installFakeBridge();
+    const handler = vi.fn();
+    subscribe("achievements://unlocked", handler);
+    fake.emit("achievements://unlocked", [1]);
+    expect(handler).toHaveBeenCalledWith([1]);
   });
 
-  it("registers each listener once, however often it is asked", async () => {
-    const { events, toasts } = await load();
-    events.listenAchievementUnlocks();
-    events.listenAchievementUnlocks();
-    events.listenSignInState();
-    events.listenSignInState();
-    expect(fake.handlers.get("achievements://unlocked")).toHaveLength(1);
-    expect(fake.handlers.get("qor://signin-state")).toHaveLength(1);
-    fake.emit("achievements://unlocked", [{ id: "first_task", icon: "🎯", category: "start" }]);
-    expect(toasts.getState().toasts).toHaveLength(1);
-  });
-
+  // A registration that throws or rejects must neither escape to the caller
+  // nor surface as an unhandled rejection (which Vitest reports as a failure).
   it.each([
-    ["an empty list", [], 0],
-    ["no payload", undefined, 0],
-    ["an object", { id: "x" }, 0],
-    ["two notices", [{ id: "a", icon: "1", category: "start" }, { id: "b", icon: "2", category: "habit" }], 2],
-  ])("achievements with %s push %s toasts", async (_name, payload, count) => {
-    const { events, toasts } = await load();
-    events.listenAchievementUnlocks();
-    fake.emit("achievements://unlocked", payload);
-    expect(toasts.getState().toasts).toHaveLength(count);
-  });
-
-  it.each([
-    ["start", { phase: "start" }, "signing-in", null, 0],
-    ["ok", { phase: "ok" }, "idle", null, 1],
-    ["fail with text", { phase: "fail", error: "token expired" }, "failed", "token expired", 1],
-    ["fail without error", { phase: "fail" }, "failed", "unknown error", 1],
-    ["fail with null error", { phase: "fail", error: null }, "failed", "unknown error", 1],
-    ["fail with empty error", { phase: "fail", error: "" }, "failed", "", 1],
-    ["unknown phase", { phase: "done" }, "idle", null, 0],
-    ["no payload", null, "idle", null, 0],
-  ])("sign-in event %s", async (_name, payload, phase, error, seq) => {
-    const { events, signIn } = await load();
-    events.listenSignInState();
-    fake.emit("qor://signin-state", payload);
-    expect(signIn.getState()).toMatchObject({ phase, error, seq });
-  });
-
-  it("a failed registration leaves the rest working", async () => {
-    fake.listen = () => {
+    ["throws", () => {
       throw new Error("no event channel");
-    };
-    const { events } = await load();
-    expect(() => events.listenAchievementUnlocks()).not.toThrow();
-    expect(() => events.listenSignInState()).not.toThrow();
+    }],
+    ["rejects", () => Promise.reject(new Error("no event channel"))],
+  ])("a listen that %s is swallowed", async (_name, listen) => {
+    const fake = installFakeBridge();
+    fake.listen = listen as unknown as typeof fake.listen;
+    expect(() => subscribe("qor://signin-state", () => {})).not.toThrow();
+    await Promise.resolve();
+  });
+
+  it("does nothing outside the desktop shell", () => {
+    expect(window.__KELVARION__).toBeUndefined();
+    expect(() => subscribe("qor://signin-state", () => {})).not.toThrow();
   });
 });

@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { HashRouter } from "react-router-dom";
 import { useLocaleStore } from "../stores/localeStore";
-import { listenAchievementUnlocks, listenSignInState } from "../api/events";
+import { listenAchievementUnlocks, listenSignInState } from "./backendEvents";
 import { Sidebar } from "./Sidebar";
 import { AppRoutes } from "./AppRoutes";
 import { AchievementToasts } from "../frame/AchievementToasts";

@@ -8,7 +8,7 @@ import { useLocaleStore } from "../../stores/localeStore";
 import { makeTranslator } from "../../i18n/translate";
 import { badgeImage } from "../../badges/badgeImages";
 import { AchievementsPage } from "./AchievementsPage";
-import { freshAchievements, localRfc, project } from "./testAchievements";
+import { freshAchievements, localRfc, project } from "../../test/achievements";
 
 const settle = () => act(async () => {});
 

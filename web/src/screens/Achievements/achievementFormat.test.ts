@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { AchievementView } from "../../api/types";
 import { daysLive, daysLiveText, formatProgressValue, groupByCategory, progressPercent } from "./achievementFormat";
-import { freshAchievements, localRfc } from "./testAchievements";
+import { freshAchievements, localRfc } from "../../test/achievements";
 
 describe("formatProgressValue", () => {
   it.each([

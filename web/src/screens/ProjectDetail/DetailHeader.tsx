@@ -1,6 +1,7 @@
 import { Archive, CalendarClock, Pencil, Rocket, Star, StarOff, Trash2, Undo2 } from "lucide-react";
 import type { Project } from "../../api/types";
-import { Badge, CoreBadge, IconButton, LiveBadge } from "../Projects/ProjectCards";
+import { IconButton } from "../../components/IconButton";
+import { Badge, CoreBadge, LiveBadge } from "../../features/projects/ProjectBadges";
 import { Button } from "../../components/Button";
 import { ProjectIcon } from "../../components/ProjectIcon";
 import { formatScore } from "../../lib/format";

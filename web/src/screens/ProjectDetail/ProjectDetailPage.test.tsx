@@ -7,7 +7,7 @@ import { useLocaleStore } from "../../stores/localeStore";
 import { makeTranslator } from "../../i18n/translate";
 import { todayLocal } from "../../lib/dates";
 import { ProjectDetailPage } from "./ProjectDetailPage";
-import { makeProject, makeTask } from "../Tasks/testRecords";
+import { makeProject, makeTask } from "../../test/records";
 
 const settle = () => act(async () => {});
 

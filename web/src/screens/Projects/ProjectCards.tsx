@@ -1,77 +1,11 @@
 import type { ReactNode } from "react";
-import { ArrowDown, ArrowUp, Pencil, Rocket, RotateCcw, Star, Undo2 } from "lucide-react";
+import { ArrowDown, ArrowUp, Pencil, Rocket, RotateCcw, Undo2 } from "lucide-react";
 import type { Project } from "../../api/types";
 import { ProjectIcon } from "../../components/ProjectIcon";
 import { formatMinutes } from "../../lib/format";
-import { cn } from "../../lib/cn";
 import { useLocaleStore, useT } from "../../stores/localeStore";
-
-export function Badge({ tone, children }: { tone: "core" | "live" | "muted"; children: ReactNode }) {
-  return (
-    <span
-      className={cn(
-        "inline-flex shrink-0 items-center gap-1 rounded-md px-1.5 py-0.5 text-xs font-medium whitespace-nowrap",
-        tone === "core" && "bg-amber-100 text-amber-800 dark:bg-amber-500/15 dark:text-amber-300",
-        tone === "live" && "bg-green-100 text-green-800 dark:bg-green-500/15 dark:text-green-300",
-        tone === "muted" && "bg-muted text-muted-foreground",
-      )}
-    >
-      {children}
-    </span>
-  );
-}
-
-export function CoreBadge() {
-  const t = useT();
-  return (
-    <Badge tone="core">
-      <Star className="size-3 fill-current" />
-      {t("projects.core")}
-    </Badge>
-  );
-}
-
-export function LiveBadge({ label }: { label: string }) {
-  return (
-    <Badge tone="live">
-      <Rocket className="size-3" />
-      {label}
-    </Badge>
-  );
-}
-
-export function IconButton({
-  title,
-  onClick,
-  disabled,
-  children,
-  className,
-  testId,
-}: {
-  title: string;
-  onClick: () => void;
-  disabled?: boolean;
-  children: ReactNode;
-  className?: string;
-  testId?: string;
-}) {
-  return (
-    <button
-      type="button"
-      title={title}
-      aria-label={title}
-      onClick={onClick}
-      disabled={disabled}
-      data-testid={testId}
-      className={cn(
-        "rounded-md p-1.5 text-muted-foreground transition-colors hover:bg-accent hover:text-foreground disabled:pointer-events-none disabled:opacity-30",
-        className,
-      )}
-    >
-      {children}
-    </button>
-  );
-}
+import { IconButton } from "../../components/IconButton";
+import { Badge, CoreBadge, LiveBadge } from "../../features/projects/ProjectBadges";
 
 function CardHead({ project, badges }: { project: Project; badges: ReactNode }) {
   return (

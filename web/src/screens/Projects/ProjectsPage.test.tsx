@@ -8,7 +8,7 @@ import { useLocaleStore } from "../../stores/localeStore";
 import { makeTranslator } from "../../i18n/translate";
 import { todayLocal } from "../../lib/dates";
 import { ProjectsPage } from "./ProjectsPage";
-import { makeProject } from "../Tasks/testRecords";
+import { makeProject } from "../../test/records";
 
 const settle = () => act(async () => {});
 

@@ -9,8 +9,8 @@ import { useT } from "../../stores/localeStore";
 import { useProjectsStore } from "../../stores/projectsStore";
 import { BANNER_CLASS } from "../../components/formStyles";
 import { ArchivedProjectCard, OpenProjectCard } from "./ProjectCards";
-import { ProjectForm } from "./ProjectForm";
-import { LaunchDateDialog } from "./LaunchDateDialog";
+import { ProjectForm } from "../../features/projects/ProjectForm";
+import { LaunchDateDialog } from "../../features/projects/LaunchDateDialog";
 
 const GRID_CLASS = "grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3";
 

@@ -7,7 +7,7 @@ import { useProjectsStore } from "../../stores/projectsStore";
 import { useLocaleStore } from "../../stores/localeStore";
 import { makeTranslator } from "../../i18n/translate";
 import { TasksPage } from "./TasksPage";
-import { makeProject, makeTask } from "./testRecords";
+import { makeProject, makeTask } from "../../test/records";
 
 const settle = () => act(async () => {});
 const nowText = () => {

@@ -12,7 +12,7 @@ import { useLocaleStore, useT } from "../../stores/localeStore";
 import { useProjectsStore } from "../../stores/projectsStore";
 import { useTasksStore } from "../../stores/tasksStore";
 import { splitTasksByPeriod, totalActualScore, type DonePeriod } from "./splitTasksByPeriod";
-import { TaskForm } from "./TaskForm";
+import { TaskForm } from "../../features/tasks/TaskForm";
 import { TaskTableHeader } from "./TaskTableHeader";
 import { BANNER_CLASS } from "../../components/formStyles";
 

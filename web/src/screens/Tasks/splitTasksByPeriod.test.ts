@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { splitTasksByPeriod, totalActualScore, type DonePeriod } from "./splitTasksByPeriod";
-import { makeTask, rfcLocal } from "./testRecords";
+import { makeTask, rfcLocal } from "../../test/records";
 
 const open = new Set(["p1"]);
 const done = (id: string, completedAt: string | null, projectId = "p1") =>

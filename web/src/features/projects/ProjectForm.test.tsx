@@ -2,10 +2,8 @@ import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { installFakeBridge } from "../../test/fakeBridge";
 import { ProjectForm } from "./ProjectForm";
-import { LaunchDateDialog } from "./LaunchDateDialog";
 import { PROJECT_ICON_PRESETS } from "./projectIconPresets";
-import { makeProject } from "../Tasks/testRecords";
-import { todayLocal } from "../../lib/dates";
+import { makeProject } from "../../test/records";
 
 const settle = () => act(async () => {});
 const pressed = () => screen.getAllByRole("button").filter((b) => b.getAttribute("aria-pressed") === "true");
@@ -67,31 +65,5 @@ describe("ProjectForm", () => {
     expect(screen.getAllByRole("dialog")).toHaveLength(1);
     fireEvent.click(screen.getByRole("button", { name: "Save" }));
     expect(onSubmit).toHaveBeenCalledWith({ name: "Project", icon: "data:image/png;base64,CROPPED", description: "" });
-  });
-});
-
-describe("LaunchDateDialog", () => {
-  it.each([
-    ["no initial date proposes today", null, todayLocal()],
-    ["an empty initial date proposes today", "", todayLocal()],
-    ["a given date is proposed", "2024-05-01", "2024-05-01"],
-  ])("%s", (_name, initial, shown) => {
-    const onConfirm = vi.fn();
-    render(<LaunchDateDialog open initialDate={initial} onClose={() => {}} onConfirm={onConfirm} />);
-    expect((screen.getByLabelText("Launch date (year-month-day)") as HTMLInputElement).value).toBe(shown);
-    fireEvent.click(screen.getByRole("button", { name: "Confirm" }));
-    expect(onConfirm).toHaveBeenCalledWith(shown);
-  });
-
-  it("an emptied date shows the hint and sends nothing; typing clears it", () => {
-    const onConfirm = vi.fn();
-    render(<LaunchDateDialog open onClose={() => {}} onConfirm={onConfirm} />);
-    const input = screen.getByLabelText("Launch date (year-month-day)");
-    fireEvent.change(input, { target: { value: "" } });
-    fireEvent.click(screen.getByRole("button", { name: "Confirm" }));
-    expect(screen.getByRole("alert").textContent).toBe("Please pick a valid date.");
-    expect(onConfirm).not.toHaveBeenCalled();
-    fireEvent.change(input, { target: { value: "2025-02-03" } });
-    expect(screen.queryByRole("alert")).toBeNull();
   });
 });

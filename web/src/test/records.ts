@@ -1,5 +1,5 @@
-// Records for the screens' tests (never imported by the app).
-import type { Project, Task } from "../../api/types";
+// Task and project records for the tests (never imported by the app).
+import type { Project, Task } from "../api/types";
 
 /** RFC 3339 text of a local time, with the local offset as the back end writes it. */
 export function rfcLocal(y: number, m: number, d: number, h = 12, mi = 0): string {

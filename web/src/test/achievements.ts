@@ -1,5 +1,5 @@
-// Records for the Achievements screen's tests (never imported by the app).
-import type { AchievementView, Project } from "../../api/types";
+// Achievement records for the tests (never imported by the app).
+import type { AchievementView, Project } from "../api/types";
 
 // id, category, icon, kind, target (null for binary), in the back end's order.
 const DEFINITIONS: Array<[string, string, string, string, number | null]> = [

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { initialTaskFields, scoreFromField, taskInputFromFields, type TaskFormFields } from "./taskFormFields";
-import { makeTask } from "./testRecords";
+import { makeTask } from "../../test/records";
 
 const fields = (over: Partial<TaskFormFields> = {}): TaskFormFields => ({
   name: "Write",

@@ -1,0 +1,47 @@
+// What the app does with the two back-end events it hears for its whole life.
+import { ACHIEVEMENTS_UNLOCKED, QOR_SIGNIN_STATE, subscribe } from "../api/events";
+import type { AchievementNotice } from "../api/types";
+import { useToastStore } from "../stores/toastStore";
+import { useSignInStore } from "../stores/signInStore";
+
+let achievementsRegistered = false;
+let signInRegistered = false;
+
+export function handleAchievementsUnlocked(payload: unknown): void {
+  if (Array.isArray(payload) && payload.length > 0) {
+    useToastStore.getState().push(payload as AchievementNotice[]);
+  }
+}
+
+export function handleSignInState(payload: unknown): void {
+  if (!payload || typeof payload !== "object") return;
+  const { phase, error } = payload as { phase?: unknown; error?: unknown };
+  const store = useSignInStore.getState();
+  switch (phase) {
+    case "start":
+      store.start();
+      break;
+    case "ok":
+      store.ok();
+      break;
+    case "fail":
+      store.fail(error === undefined || error === null ? "unknown error" : String(error));
+      break;
+    default:
+      break;
+  }
+}
+
+/** Registers the achievement listener once per page. */
+export function listenAchievementUnlocks(): void {
+  if (achievementsRegistered) return;
+  achievementsRegistered = true;
+  subscribe(ACHIEVEMENTS_UNLOCKED, handleAchievementsUnlocked);
+}
+
+/** Registers the sign-in listener once per page. */
+export function listenSignInState(): void {
+  if (signInRegistered) return;
+  signInRegistered = true;
+  subscribe(QOR_SIGNIN_STATE, handleSignInState);
+}
