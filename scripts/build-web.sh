@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the web front end into web/dist: index.html, assets/index.js and
-# assets/index.css, the three files the executable embeds.
+# Builds the web front end into web/dist: index.html, one script and one
+# stylesheet under assets/ with Vite's content hash in their names
+# (index-<hash>.js, style-<hash>.css). The executable embeds whatever web/dist
+# holds; the checks below keep that to these three files.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,13 +22,25 @@ fi
 
 npm run build --silent
 
-for f in dist/index.html dist/assets/index.js dist/assets/index.css; do
+shopt -s nullglob
+# The hash is the last eight characters before the extension.
+scripts=(dist/assets/*-????????.js)
+sheets=(dist/assets/*-????????.css)
+if [ ! -s dist/index.html ] || [ ${#scripts[@]} -ne 1 ] || [ ${#sheets[@]} -ne 1 ]; then
+  echo "build-web: expected dist/index.html and one script and one stylesheet with hashed names in dist/assets" >&2
+  exit 1
+fi
+for f in "${scripts[0]}" "${sheets[0]}"; do
   if [ ! -s "$f" ]; then
-    echo "build-web: missing $f" >&2
+    echo "build-web: $f is empty" >&2
+    exit 1
+  fi
+  if ! grep -qF "assets/$(basename "$f")" dist/index.html; then
+    echo "build-web: dist/index.html does not load $f" >&2
     exit 1
   fi
 done
-extra="$(find dist -type f ! -path dist/index.html ! -path dist/assets/index.js ! -path dist/assets/index.css)"
+extra="$(find dist -type f ! -path dist/index.html ! -path "${scripts[0]}" ! -path "${sheets[0]}")"
 if [ -n "$extra" ]; then
   echo "build-web: unexpected output files:" >&2
   echo "$extra" >&2

@@ -3,9 +3,11 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { achievementBadges } from "./scripts/badges/vite-plugin.mjs";
 
-// The desktop shell serves exactly three files from memory, under fixed names,
-// so the bundle is a single script and a single stylesheet with no hashes and
-// every image inlined into the script.
+// The desktop shell serves the front end from memory: the page, one script and
+// one stylesheet, every image inlined into the script. The script and the
+// stylesheet keep Vite's content-hashed names (assets/index-<hash>.js/.css),
+// so a web view never mixes a cached file with a newer build; the executable
+// embeds whatever the build wrote, under whatever names.
 export default defineConfig({
   base: "./",
   plugins: [react(), tailwindcss(), achievementBadges()],
@@ -20,10 +22,6 @@ export default defineConfig({
     rollupOptions: {
       output: {
         inlineDynamicImports: true,
-        entryFileNames: "assets/index.js",
-        chunkFileNames: "assets/index.js",
-        assetFileNames: (info) =>
-          info.names.some((n) => n.endsWith(".css")) ? "assets/index.css" : "assets/[name][extname]",
       },
     },
   },
