@@ -350,5 +350,46 @@ class RefusalsTest(ScreensTest):
         self.assertEqual(refused, {"ok": False, "error": "分数必须是正整数"})
 
 
+class FormDialogWidthTest(ScreensTest):
+    """The task and project forms are at most 28 rem wide in the real stylesheet,
+    where two width classes on one panel would be settled by the sheet's order."""
+
+    def open_in(self, lang, theme):
+        app = self.app
+        app.invoke("set_language", {"lang": lang})
+        # The mark tells the old page from the new one.
+        app.execute("window.__kvOldPage = true; localStorage.setItem('kelvarion-theme', arguments[0]);"
+                    "location.reload(); return true;", theme)
+        tasks_label = {"en": "Tasks", "zh-CN": "任务"}[lang]
+        kv.wait_until(lambda: app.execute(
+            "const a = document.querySelector(\"nav a[href='#/tasks']\");"
+            "return !window.__kvOldPage && !!a && a.textContent.trim() === arguments[0];", tasks_label),
+            20, what=f"the page in {lang}")
+
+    def panel_rem(self):
+        return self.app.execute(
+            "const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);"
+            "return document.querySelector('[data-testid=modal-panel]').getBoundingClientRect().width / rem;")
+
+    def test_form_dialogs_are_28_rem_wide_in_both_languages_and_colour_modes(self):
+        ui, app = self.ui, self.app
+        for lang, theme in (("en", "light"), ("zh-CN", "light"), ("en", "dark"), ("zh-CN", "dark")):
+            with self.subTest(lang=lang, theme=theme):
+                self.open_in(lang, theme)
+                for route, opener, form in (("/tasks", "add-task", "task-form"),
+                                            ("/projects", "new-project", "project-form")):
+                    ui.go(route)
+                    app.click(f"[data-testid={opener}]")
+                    app.find(f"form[data-testid={form}]")
+                    # The window is far wider, so the panel stops at its own limit.
+                    self.assertAlmostEqual(self.panel_rem(), 28, places=1, msg=form)
+                    if form == "task-form" and SHOTS:
+                        kv.wait_until(lambda: app.execute("return document.getAnimations().length === 0;"),
+                                      what="the end of transitions")
+                        ui.shot(f"task-form-{lang}-{theme}.png")
+                    app.execute("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape'})); return true;")
+                    ui.gone("[role=dialog]")
+
+
 if __name__ == "__main__":
     unittest.main()

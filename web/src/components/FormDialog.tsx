@@ -18,7 +18,7 @@ export interface FormDialogProps {
   children: ReactNode;
 }
 
-/** A dialog holding one form: its fields, the last error, then Cancel and Save. */
+/** A dialog holding one form: its fields, the last error, then Cancel and Save; the Modal's own width (28 rem). */
 export function FormDialog({ open, title, testid, error, submitDisabled, onClose, onSubmit, children }: FormDialogProps) {
   const t = useT();
   const submit = (e: FormEvent) => {
@@ -26,7 +26,7 @@ export function FormDialog({ open, title, testid, error, submitDisabled, onClose
     onSubmit();
   };
   return (
-    <Modal open={open} onClose={onClose} title={title} className="max-w-lg">
+    <Modal open={open} onClose={onClose} title={title}>
       <form onSubmit={submit} className="space-y-4" data-testid={testid}>
         <div className={FORM_FIELDS_CLASS}>{children}</div>
         {error && (

@@ -13,6 +13,20 @@ export interface ModalProps {
   className?: string;
 }
 
+/** The panel's width unless the caller gives its own: 28 rem. */
+const DEFAULT_WIDTH = "max-w-md";
+
+/**
+ * The caller's classes, with the default width only when they set none. Of two
+ * max-width utilities on one element the one Tailwind's stylesheet defines
+ * later wins, whatever order the classes are written in, so a caller's wider
+ * panel would silently stay at the default.
+ */
+function panelWidth(className: string | undefined): string {
+  const own = className?.split(/\s+/).some((c) => c.startsWith("max-w-")) ?? false;
+  return own ? (className ?? "") : cn(DEFAULT_WIDTH, className);
+}
+
 export function Modal({ open, onClose, title, children, className }: ModalProps) {
   const t = useT();
   const titleId = useId();
@@ -32,10 +46,8 @@ export function Modal({ open, onClose, title, children, className }: ModalProps)
     <div className="fixed inset-0 z-50 flex items-center justify-center p-4" role="dialog" aria-modal="true" aria-labelledby={titleId}>
       <div className="absolute inset-0 bg-black/50" onClick={onClose} data-testid="modal-backdrop" />
       <div
-        className={cn(
-          "relative w-full max-w-md rounded-lg border bg-card p-6 text-card-foreground shadow-lg",
-          className,
-        )}
+        className={cn("relative w-full rounded-lg border bg-card p-6 text-card-foreground shadow-lg", panelWidth(className))}
+        data-testid="modal-panel"
       >
         <div className="mb-4 flex items-center justify-between gap-4">
           <h2 id={titleId} className="text-lg font-semibold">

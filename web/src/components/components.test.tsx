@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { useState } from "react";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { Modal } from "./Modal";
+import { FormDialog } from "./FormDialog";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { Select } from "./Select";
 import { MarkdownView } from "./MarkdownView";
@@ -52,6 +53,32 @@ describe("Modal", () => {
   it("draws nothing while closed", () => {
     render(<Modal open={false} onClose={() => {}} title="T" />);
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  // Only one max-width class may reach the panel: with two, the stylesheet's
+  // order picks the winner, not the caller.
+  it.each([
+    ["no classes", undefined, ["max-w-md"]],
+    ["classes without a width", "text-sm", ["max-w-md"]],
+    ["a narrower panel", "max-w-sm", ["max-w-sm"]],
+    ["a wider panel", "max-w-lg", ["max-w-lg"]],
+  ])("with %s the panel's width is %j", (_name, className, widths) => {
+    render(<Modal open onClose={() => {}} title="T" className={className} />);
+    expect(panelWidths()).toEqual(widths);
+  });
+});
+
+/** The max-width utilities on the open dialog's panel. */
+const panelWidths = () => [...screen.getByTestId("modal-panel").classList].filter((c) => c.startsWith("max-w-"));
+
+describe("FormDialog", () => {
+  it("is at most 28 rem wide (max-w-md), like every form dialog", () => {
+    render(
+      <FormDialog open title="T" testid="f" error={null} submitDisabled={false} onClose={() => {}} onSubmit={() => {}}>
+        <input aria-label="name" />
+      </FormDialog>,
+    );
+    expect(panelWidths()).toEqual(["max-w-md"]);
   });
 });
 
