@@ -65,7 +65,6 @@ PermissionRecord main_window_permissions() {
     for (const char* command : group.commands)
       record.allowed[std::string("plugin:") + group.plugin + "|" + command] = {
           Grant{true, {"main"}, {}}};
-  record.global_scopes["opener"] = UrlScope{{"mailto:*", "tel:*", "http://*", "https://*"}, {}};
   return record;
 }
 
@@ -77,16 +76,6 @@ bool permission_allows(const PermissionRecord& record, std::string_view command,
     return false;
   auto allowed = record.allowed.find(key);
   return allowed != record.allowed.end() && any_grant_matches(allowed->second, window, local);
-}
-
-bool opener_url_allowed(const PermissionRecord& record, std::string_view url) {
-  auto scope = record.global_scopes.find("opener");
-  if (scope == record.global_scopes.end()) return false;
-  for (const auto& pattern : scope->second.deny)
-    if (glob_match(pattern, url)) return false;
-  for (const auto& pattern : scope->second.allow)
-    if (glob_match(pattern, url)) return true;
-  return false;
 }
 
 bool glob_match(std::string_view pattern, std::string_view text) {

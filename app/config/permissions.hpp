@@ -1,7 +1,8 @@
 #pragma once
 // The web view's rights to call plugin commands: which commands the page of
-// a window may call, from which content, and which URLs the opener may open.
-// The application's own commands are outside this record and always open.
+// a window may call, and from which content. The application's own commands
+// are outside this record and always open; which URLs the opener may open
+// is the program's one URL rule (src/core/url_policy.hpp).
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,15 +16,9 @@ struct Grant {
   std::vector<std::string> webviews;     // always empty here
 };
 
-struct UrlScope {
-  std::vector<std::string> allow;  // patterns such as "https://*"
-  std::vector<std::string> deny;
-};
-
 struct PermissionRecord {
   std::map<std::string, std::vector<Grant>> allowed;  // "plugin:window|title" -> grants
   std::map<std::string, std::vector<Grant>> denied;
-  std::map<std::string, UrlScope> global_scopes;       // by plugin name
 };
 
 // The record of the window "main": the default sets of the core modules and
@@ -34,10 +29,6 @@ PermissionRecord main_window_permissions();
 // `local` is true for content the app serves itself.
 bool permission_allows(const PermissionRecord& record, std::string_view command,
                        std::string_view window, bool local);
-
-// Whether the opener may open `url`: some allow pattern matches and no deny
-// pattern does. A pattern's "*" matches any run of characters.
-bool opener_url_allowed(const PermissionRecord& record, std::string_view url);
 
 bool glob_match(std::string_view pattern, std::string_view text);
 

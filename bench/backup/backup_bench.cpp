@@ -9,8 +9,8 @@
 #include <string>
 
 #include "src/commands/backup/backup_archive.hpp"
-#include "src/commands/backup/backup_paths.hpp"
 #include "src/commands/backup/import_data.hpp"
+#include "src/core/files.hpp"
 #include "src/core/uuid.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -36,14 +36,14 @@ struct Store {
     db = std::make_unique<kv::db::Db>(kv::test::open_test_db(db_file));
     fill();
     archive = root.path() / "backup.zip";
-    kv::write_file_replacing(archive, kv::build_backup_zip(*db));
+    kv::files::replace_file(archive, kv::build_backup_zip(*db));
     // The same store with every task renamed, for merges that change rows.
     {
       auto lock = db->lock();
       lock.conn().execute_batch("UPDATE tasks SET name = name || ' (v2)'");
     }
     renamed = root.path() / "renamed.zip";
-    kv::write_file_replacing(renamed, kv::build_backup_zip(*db));
+    kv::files::replace_file(renamed, kv::build_backup_zip(*db));
     kv::import_data(*db, archive.string(), "replace");
   }
 
@@ -94,7 +94,7 @@ int sh(const std::string& command) { return std::system(command.c_str()); }
 void BM_Export(benchmark::State& state) {
   Store& s = store();
   fs::path out = s.root.path() / "export.zip";
-  for (auto _ : state) kv::write_file_replacing(out, kv::build_backup_zip(*s.db));
+  for (auto _ : state) kv::files::replace_file(out, kv::build_backup_zip(*s.db));
   state.counters["bytes"] = static_cast<double>(fs::file_size(out));
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "src/ai/http_status.hpp"
-#include "src/ai/utf8.hpp"
+#include "src/core/utf8.hpp"
 #include "src/core/json.hpp"
 #include "src/core/text.hpp"
 

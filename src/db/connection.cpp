@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "src/core/utf8.hpp"
+
 namespace kv::db {
 namespace {
 
@@ -22,27 +24,6 @@ std::string storage_class_name(int type) {
   throw SqliteError(SQLITE_MISMATCH, "Invalid column type " + storage_class_name(type) +
                                          " at index: " + std::to_string(col) + ", name: " +
                                          (name ? name : "") + " (expected " + wanted + ")");
-}
-
-bool valid_utf8(const unsigned char* s, int n) {
-  for (int i = 0; i < n;) {
-    // Stored texts are mostly ASCII: eight such bytes are passed at once.
-    if (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, s + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    unsigned char b = s[i];
-    int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > n) return false;
-    for (int k = 1; k < len; ++k)
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
 }
 
 }  // namespace
@@ -74,7 +55,7 @@ std::string Row::text(int col) const {
   if (type != SQLITE_TEXT) throw_wrong_type(stmt_, col, type, "Text");
   const unsigned char* s = sqlite3_column_text(stmt_, col);
   int n = sqlite3_column_bytes(stmt_, col);
-  if (!valid_utf8(s, n))
+  if (!utf8::is_valid(std::string_view(reinterpret_cast<const char*>(s), static_cast<size_t>(n))))
     throw SqliteError(SQLITE_MISMATCH, "Invalid UTF-8 text at index: " + std::to_string(col));
   return std::string(reinterpret_cast<const char*>(s), static_cast<size_t>(n));
 }

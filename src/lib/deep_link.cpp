@@ -1,7 +1,5 @@
 #include "src/lib/deep_link.hpp"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -10,6 +8,7 @@
 #include <system_error>
 
 #include "src/core/errors.hpp"
+#include "src/core/files.hpp"
 
 namespace kv {
 namespace {
@@ -53,27 +52,15 @@ std::filesystem::path env_folder(const char* var, const char* fallback_under_hom
   return std::filesystem::path(home) / fallback_under_home;
 }
 
-// Replaces `path` by `text` through a temporary file in the same folder, so a
-// crash leaves either the old file or the new one.
+// Replaces `path` by `text` whole, creating its folder first.
 void write_file_atomically(const std::filesystem::path& path, const std::string& text) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) throw DeepLinkError(path.parent_path().string() + ": " + ec.message());
-  std::filesystem::path tmp = path;
-  tmp += ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      std::filesystem::remove(tmp, ec);
-      throw DeepLinkError(tmp.string() + ": " + std::strerror(errno));
-    }
-  }
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    throw DeepLinkError(path.string() + ": " + ec.message());
+  try {
+    files::replace_file(path, text);
+  } catch (const files::FileError& e) {
+    throw DeepLinkError(e.path().string() + ": " + e.what());
   }
 }
 
@@ -110,12 +97,13 @@ std::filesystem::path own_executable() {
   return exe;
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// The file's text; empty when there is none yet or it cannot be read.
+std::string read_text_file(const std::filesystem::path& path) {
+  try {
+    return files::read_file(path);
+  } catch (const files::FileError&) {
+    return {};
+  }
 }
 
 }  // namespace
@@ -206,7 +194,7 @@ std::string with_default_handler(const std::string& mimeapps) {
 
 void register_url_scheme(const DeepLinkPaths& paths, const std::filesystem::path& executable) {
   write_file_atomically(paths.desktop_file, desktop_entry_text(executable));
-  write_file_atomically(paths.mimeapps, with_default_handler(read_file(paths.mimeapps)));
+  write_file_atomically(paths.mimeapps, with_default_handler(read_text_file(paths.mimeapps)));
 }
 
 void setup_deep_link(AppHandle& app, const std::vector<std::string>& start_args) {

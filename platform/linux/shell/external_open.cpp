@@ -7,12 +7,6 @@
 
 namespace kv::shell {
 
-bool is_external_url(const std::string& url) {
-  for (const char* prefix : {"http://", "https://", "mailto:", "tel:"})
-    if (url.rfind(prefix, 0) == 0) return true;
-  return false;
-}
-
 void launch_default_handler(const std::string& uri) {
   // Under the test harness nothing is started: tests read what would have
   // been opened, and no browser or file manager appears on the test machine.

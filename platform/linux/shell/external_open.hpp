@@ -5,9 +5,6 @@
 
 namespace kv::shell {
 
-// True for the URLs the app hands to the system: http, https, mailto, tel.
-bool is_external_url(const std::string& url);
-
 // Launches the default handler for `uri`; throws kv::CommandError with the
 // system's reason when none can be started. May block briefly: never call
 // it on the main thread. Under the test harness it only notes

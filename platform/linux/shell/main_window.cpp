@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/linux/shell/asset_server.hpp"
-#include "platform/linux/shell/external_open.hpp"
 #include "platform/linux/shell/harness.hpp"
+#include "src/core/url_policy.hpp"
 
 namespace kv::shell {
 namespace {
@@ -53,7 +53,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   // Never a second window, never another origin in this one.
   webkit_policy_decision_ignore(decision);
   auto* policy = static_cast<PolicyData*>(data);
-  if (asked_by_user(type, action) && is_external_url(uri) && policy->open_externally)
+  if (asked_by_user(type, action) && is_openable_url(uri) && policy->open_externally)
     policy->open_externally(uri);
   else
     harness_note("launch refused " + uri);

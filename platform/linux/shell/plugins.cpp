@@ -5,6 +5,7 @@
 
 #include "platform/linux/shell/external_open.hpp"
 #include "src/core/errors.hpp"
+#include "src/core/url_policy.hpp"
 
 namespace kv::shell {
 namespace {
@@ -182,7 +183,7 @@ void PluginHost::run_dialog(const std::string& name, const Json& args, const Res
 void PluginHost::run_opener(const std::string& name, const Json& args, const Responder& reply) {
   const bool reveal = name != "plugin:opener|open_url";
   std::string target = read_member(name, args, reveal ? "path" : "url", read_text);
-  if (!reveal && !app::opener_url_allowed(context_.permissions, target)) {
+  if (!reveal && !is_openable_url(target)) {
     reply->error(name + ": not allowed to open the URL " + target);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include "platform/linux/shell/external_open.hpp"
 #include "src/core/errors.hpp"
+#include "src/core/url_policy.hpp"
 
 namespace kv::shell {
 
@@ -16,7 +17,7 @@ std::optional<std::filesystem::path> ShellApp::save_file(const FileDialogRequest
 }
 
 void ShellApp::open_url(const std::string& url) {
-  if (!app::opener_url_allowed(context_.permissions, url))
+  if (!is_openable_url(url))
     throw CommandError("not allowed to open the URL " + url);
   launch_default_handler(url);
 }

@@ -1,15 +1,11 @@
 #include "src/commands/ai/review_logs.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "src/ai/ai_error.hpp"
-#include "src/ai/utf8.hpp"
 #include "src/commands/backup/safe_log_path.hpp"
-#include "src/core/uuid.hpp"
+#include "src/core/files.hpp"
+#include "src/core/utf8.hpp"
 #include "src/db/row_ops.hpp"
 
 namespace kv {
@@ -22,28 +18,6 @@ constexpr const char* kListSql =
 constexpr const char* kPathSql = "SELECT file_path FROM ai_logs WHERE project_id = ?1 AND log_date = ?2";
 
 [[noreturn]] void io_failure(int err) { throw AiError::io(std::strerror(err)); }
-
-// Closes the descriptor on every path out.
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-void write_all(int fd, const std::string& content) {
-  const char* p = content.data();
-  size_t left = content.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      io_failure(errno);
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-}
 
 }  // namespace
 
@@ -102,18 +76,11 @@ std::string get_project_log(db::Db& db, const std::string& project_id, const std
   if (!stored || !safe_log_path(*stored)) throw AiError::log_not_found();
   std::filesystem::path file = resolve_log_path(review_data_dir(), *stored);
 
-  Fd in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) io_failure(errno);
   std::string content;
-  char buf[16384];
-  for (;;) {
-    ssize_t n = ::read(in.fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      io_failure(errno);
-    }
-    if (n == 0) break;
-    content.append(buf, static_cast<size_t>(n));
+  try {
+    content = files::read_file(file);
+  } catch (const files::FileError& e) {
+    io_failure(e.code());
   }
   if (!utf8::is_valid(content)) throw AiError::io("stream did not contain valid UTF-8");
   return content;
@@ -124,27 +91,11 @@ void write_log_file(const std::filesystem::path& file, const std::string& conten
   std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) throw AiError::io(ec.message());
 
-  const std::filesystem::path temp =
-      file.parent_path() / ("." + file.filename().string() + "." + new_uuid_v4() + ".tmp");
-  {
-    Fd out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
-    if (out.fd < 0) io_failure(errno);
-    try {
-      write_all(out.fd, content);
-      if (::fsync(out.fd) != 0) io_failure(errno);
-    } catch (...) {
-      ::unlink(temp.c_str());
-      throw;
-    }
+  try {
+    files::replace_file(file, content);
+  } catch (const files::FileError& e) {
+    io_failure(e.code());
   }
-  if (::rename(temp.c_str(), file.c_str()) != 0) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    io_failure(err);
-  }
-  // The rename itself lasts only once the folder is on disk.
-  Fd dir{::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd >= 0) ::fsync(dir.fd);
 }
 
 }  // namespace kv

@@ -12,6 +12,7 @@
 #include "src/commands/backup/safe_log_path.hpp"
 #include "src/commands/backup/zip_writer.hpp"
 #include "src/core/clock.hpp"
+#include "src/core/files.hpp"
 #include "src/db/row_ops.hpp"
 
 namespace kv {
@@ -28,18 +29,13 @@ std::vector<Row> collect(db::Connection& conn, const std::string& sql) {
 // The whole content of a regular file; absent when it cannot be read.
 std::optional<std::string> read_regular_file(const std::filesystem::path& path) {
   std::string error;
-  int fd = open_regular_file(path, error);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> out;
-  struct stat st{};
-  std::string bytes;
-  if (::fstat(fd, &st) == 0) bytes.reserve(static_cast<size_t>(st.st_size));
-  char buf[64 * 1024];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
-  if (n == 0) out = std::move(bytes);
-  ::close(fd);
-  return out;
+  files::Fd fd = files::open_regular_file(path, error);
+  if (!fd.valid()) return std::nullopt;
+  try {
+    return files::read_all(fd.get());
+  } catch (const files::FileError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "src/core/errors.hpp"
+#include "src/core/files.hpp"
 #include "src/db/db.hpp"
 
 namespace kv {
@@ -36,6 +37,16 @@ BackupError db_error_to_backup_error(const db::DbError& error);
 
 // db::data_dir() with its failure converted as above.
 std::filesystem::path backup_data_dir();
+
+// Runs `body`, turning a refused file operation into the Io variant.
+template <typename Body>
+auto with_backup_file_errors(Body&& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const files::FileError& e) {
+    throw BackupError::io(e.what());
+  }
+}
 
 // Runs `body`, turning a database failure into the Sqlite variant.
 template <typename Body>

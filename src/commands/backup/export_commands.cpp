@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "src/commands/backup/backup_archive.hpp"
+#include "src/commands/backup/backup_error.hpp"
 #include "src/commands/backup/backup_paths.hpp"
 
 namespace kv {
@@ -31,7 +32,7 @@ std::optional<std::string> export_data(AppHandle& app, db::Db& db) {
   std::string archive = build_backup_zip(db);
   auto chosen = app.save_file(backup_dialog(default_backup_name(clock().now())));
   if (!chosen) return std::nullopt;
-  write_file_replacing(*chosen, archive);
+  with_backup_file_errors([&] { files::replace_file(*chosen, archive); });
   return path_text(*chosen);
 }
 

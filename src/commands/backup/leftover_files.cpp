@@ -13,26 +13,14 @@
 #include "src/commands/backup/log_staging.hpp"
 #include "src/commands/backup/safe_log_path.hpp"
 #include "src/commands/backup/staging_manifest.hpp"
+#include "src/core/files.hpp"
 
 namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A descriptor closed on every path out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using files::Fd;
 
 // Entries directly in `dir` of the kind `type` (a link is none of them)
 // whose name passes `wanted`.
@@ -59,13 +47,9 @@ std::vector<StagedLog> read_manifest(const fs::path& folder) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(file, ec))) return {};
   std::string error;
-  Fd fd(open_regular_file(file, error));
-  if (fd.get() < 0) throw std::runtime_error(error);
-  std::string text;
-  char buf[16 * 1024];
-  ssize_t n;
-  while ((n = ::read(fd.get(), buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  if (n < 0) throw std::runtime_error(std::strerror(errno));
+  Fd fd = files::open_regular_file(file, error);
+  if (!fd.valid()) throw std::runtime_error(error);
+  std::string text = files::read_all(fd.get());
   return parse_manifest(text).value_or(std::vector<StagedLog>{});
 }
 
@@ -134,7 +118,7 @@ void finish_interrupted_imports(db::Connection& conn, const fs::path& data_dir,
 
 void remove_stale_temp_files(const fs::path& data_dir, LeftoverReport& report) {
   auto files = entries_of(data_dir, fs::file_type::regular,
-                          [](const std::string& name) { return is_replacing_temp_name(name); });
+                          [](const std::string& name) { return files::is_replace_temp_name(name); });
   for (const fs::path& file : files) {
     Fd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     // Held by an export of another copy that is writing it right now.

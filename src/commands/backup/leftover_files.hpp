@@ -2,7 +2,7 @@
 // What an import or an export killed part way leaves in the data folder,
 // finished or removed by a pass that runs at start-up and before each
 // import. Only names the program itself gives are touched: staging folders
-// ".import-staging-{hex}" and the temporary files of write_file_replacing,
+// ".import-staging-{hex}" and the temporary files of files::replace_file,
 // each a real folder or file (never a link) that no running copy holds
 // locked.
 #include <cstdint>
@@ -32,7 +32,7 @@ struct LeftoverReport {
 void finish_interrupted_imports(db::Connection& conn, const std::filesystem::path& data_dir,
                                 LeftoverReport& report);
 
-// Removes the stale temporary files write_file_replacing leaves directly in
+// Removes the stale temporary files files::replace_file leaves directly in
 // the data folder (an export saved there and killed while writing). An
 // export saved elsewhere leaves its file beside the chosen destination,
 // which this program does not search. Never throws.

@@ -75,7 +75,7 @@ void move_staged_log(const fs::path& staged, const fs::path& target) {
   std::ifstream in(staged, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in) throw BackupError::io("cannot read a staged log file");
-  write_file_replacing(target, bytes);
+  with_backup_file_errors([&] { files::replace_file(target, bytes); });
   ::unlink(staged.c_str());
 }
 

@@ -9,6 +9,7 @@
 #include "src/commands/backup/backup_error.hpp"
 #include "src/commands/backup/backup_paths.hpp"
 #include "src/commands/backup/zip_codecs.hpp"
+#include "src/core/files.hpp"
 
 namespace kv {
 namespace {
@@ -30,14 +31,13 @@ std::string libzip_error_text(int code) {
 
 ZipReader::ZipReader(const std::string& path) {
   std::string error;
-  int fd = open_regular_file(path, error);
-  if (fd < 0) throw BackupError::io(error);
+  files::Fd fd = files::open_regular_file(path, error);
+  if (!fd.valid()) throw BackupError::io(error);
   int code = 0;
-  archive_ = zip_fdopen(fd, ZIP_RDONLY, &code);
-  if (!archive_) {
-    ::close(fd);
-    throw BackupError::zip(libzip_error_text(code));
-  }
+  archive_ = zip_fdopen(fd.get(), ZIP_RDONLY, &code);
+  if (!archive_) throw BackupError::zip(libzip_error_text(code));
+  // The archive closes it from now on.
+  fd.release();
 }
 
 ZipReader::~ZipReader() {

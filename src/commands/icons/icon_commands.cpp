@@ -5,6 +5,7 @@
 
 #include "src/commands/icons/icon_error.hpp"
 #include "src/commands/icons/vips_image.hpp"
+#include "src/core/utf8.hpp"
 
 namespace kv {
 namespace {
@@ -30,35 +31,6 @@ double clamp_start(double v, std::uint32_t size) {
 std::uint32_t clamp_extent(double v, double room) {
   double extent = std::isnan(v) ? room : std::isnan(room) ? v : std::min(v, room);
   return to_u32(std::trunc(std::max(extent, 1.0)));
-}
-
-// Paths are bytes on Linux; the page gets text, with U+FFFD for bytes that are
-// not UTF-8.
-std::string lossy_utf8(const std::string& bytes) {
-  std::string out;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    auto b = static_cast<unsigned char>(bytes[i]);
-    size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    bool valid = len > 0 && i + len <= bytes.size();
-    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (size_t k = 1; valid && k < len; ++k) {
-      auto c = static_cast<unsigned char>(bytes[i + k]);
-      valid = (c & 0xC0) == 0x80;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    valid = valid && !(len == 2 && cp < 0x80) && !(len == 3 && cp < 0x800) &&
-            !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) && !(cp >= 0xD800 && cp <= 0xDFFF);
-    if (valid) {
-      out.append(bytes, i, len);
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -89,7 +61,8 @@ std::optional<std::string> pick_project_icon(AppHandle& app) {
   request.filters.push_back({"图片", {"png", "jpg", "jpeg"}});
   auto path = app.pick_file(request);
   if (!path) return std::nullopt;
-  return lossy_utf8(path->string());
+  // Paths are bytes; the page gets text, with U+FFFD where they are no UTF-8.
+  return utf8::decode_lossy(path->string());
 }
 
 ProjectIconImage load_project_icon_preview(const std::string& path) {

@@ -3,11 +3,11 @@
 #include <string_view>
 
 #include "platform/linux/ui_language.hpp"
-#include "platform/linux/url_policy.hpp"
 #include "src/commands/settings/ai_config.hpp"
 #include "src/commands/settings/settings_error.hpp"
 #include "src/commands/settings/settings_store.hpp"
 #include "src/core/text.hpp"
+#include "src/core/url_policy.hpp"
 #include "src/secrets/sealing.hpp"
 
 namespace kv {
@@ -96,7 +96,7 @@ void set_deepseek_config(db::Db& db, const SetDeepSeekConfigInput& input) {
 void open_url(AppHandle& app, const std::string& url) {
   // Checked here as well as in the shell: the page is outside input, and a
   // file: or custom-scheme URL must never reach the system's launcher.
-  if (!platform::is_openable_url(url)) throw CommandError("只能打开 http、https、mailto 或 tel 链接");
+  if (!is_openable_url(url)) throw CommandError("只能打开 http、https、mailto 或 tel 链接");
   app.open_url(url);
 }
 

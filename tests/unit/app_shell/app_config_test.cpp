@@ -48,17 +48,6 @@ TEST(AppConfigTest, PermissionRecordGrantsExactlyTheDefaultSets) {
   EXPECT_FALSE(permission_allows(record, "plugin:app|version", "main", false));
 }
 
-TEST(AppConfigTest, OpenerScopeAllowsOnlyFourSchemes) {
-  PermissionRecord record = main_window_permissions();
-  for (const char* ok : {"https://example.com/a?b", "http://x", "mailto:a@b.c", "tel:+123"})
-    EXPECT_TRUE(opener_url_allowed(record, ok)) << ok;
-  for (const char* no : {"file:///etc/passwd", "javascript:alert(1)", "HTTPS://example.com",
-                         "ftp://x", "kelvarion://x", "", " https://x", "smb://h/s"})
-    EXPECT_FALSE(opener_url_allowed(record, no)) << no;
-  record.global_scopes["opener"].deny.push_back("https://blocked.example/*");
-  EXPECT_FALSE(opener_url_allowed(record, "https://blocked.example/x"));
-}
-
 TEST(AppConfigTest, GlobPatterns) {
   EXPECT_TRUE(glob_match("*", ""));
   EXPECT_TRUE(glob_match("a*b*c", "aXXbYYc"));

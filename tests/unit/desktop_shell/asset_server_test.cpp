@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "platform/linux/shell/asset_server.hpp"
-#include "platform/linux/shell/external_open.hpp"
 
 namespace kv::shell {
 namespace {
@@ -84,13 +83,6 @@ TEST(AssetServerTest, ResponsesCarryThePagePolicy) {
   // A report-only header would let everything through.
   EXPECT_EQ(soup_message_headers_get_one(headers, "Content-Security-Policy-Report-Only"), nullptr);
   soup_message_headers_unref(headers);
-}
-
-TEST(ExternalOpenTest, OnlyWebMailAndPhoneLinksLeaveTheApp) {
-  for (const char* url : {"https://a.b/", "http://a", "mailto:x@y", "tel:1"})
-    EXPECT_TRUE(is_external_url(url)) << url;
-  for (const char* url : {"file:///etc/passwd", "javascript:x", "kvapp://localhost/", "about:blank"})
-    EXPECT_FALSE(is_external_url(url)) << url;
 }
 
 }  // namespace

@@ -45,16 +45,17 @@ TEST_F(SystemCommandsTest, SystemLocaleFollowsTheLocaleVariablesInOrder) {
 }
 
 TEST_F(SystemCommandsTest, OpenUrlPassesOnlyWebMailAndPhoneLinks) {
-  const std::vector<std::string> allowed = {"https://kelvarion.example/", "HTTPS://Kelvarion.example",
-                                            "http://127.0.0.1:8080/x?y=1", "mailto:me@example.com",
-                                            "Tel:+861234567"};
+  const std::vector<std::string> allowed = {"https://kelvarion.example/", "http://127.0.0.1:8080/x?y=1",
+                                            "mailto:me@example.com", "tel:+861234567"};
   for (const auto& url : allowed) EXPECT_EQ(ok("open_url", {{"url", url}}), nullptr) << url;
   EXPECT_EQ(app.opened_urls, allowed);
 
   const std::vector<std::string> refused = {
       "file:///etc/passwd", "javascript:alert(1)", "kelvarion://signin?tt=x", "/usr/bin/xterm",
       "", " https://example.com", "https://example.com\n--help", "httpsx://a", "https:", "https://",
-      "smb://host/share", "mailto", "data:text/html,<b>x</b>", "-e https://x"};
+      "smb://host/share", "mailto", "data:text/html,<b>x</b>", "-e https://x",
+      // The shell's launcher never took these either: one rule, one text.
+      "HTTPS://Kelvarion.example", "Tel:+861234567"};
   for (const auto& url : refused)
     EXPECT_EQ(error("open_url", {{"url", url}}), "只能打开 http、https、mailto 或 tel 链接") << url;
   EXPECT_EQ(app.opened_urls.size(), allowed.size());

@@ -1,4 +1,7 @@
-#include "src/ai/utf8.hpp"
+#include "src/core/utf8.hpp"
+
+#include <cstdint>
+#include <cstring>
 
 namespace kv::utf8 {
 namespace {
@@ -40,6 +43,15 @@ size_t sequence_at(std::string_view s, size_t i, size_t& bad) {
 bool is_valid(std::string_view bytes) {
   size_t bad = 0;
   for (size_t i = 0; i < bytes.size();) {
+    // Eight ASCII bytes are passed at once.
+    if (i + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     size_t n = sequence_at(bytes, i, bad);
     if (n == 0) return false;
     i += n;

@@ -1,0 +1,149 @@
+#include "src/core/files.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <utility>
+
+namespace kv::files {
+namespace fs = std::filesystem;
+
+Fd::~Fd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+int Fd::release() { return std::exchange(fd_, -1); }
+
+FileError::FileError(int code, std::filesystem::path path)
+    : std::runtime_error(std::strerror(code)), code_(code), path_(std::move(path)) {}
+
+namespace {
+
+void write_all(int fd, std::string_view bytes, const fs::path& path) {
+  for (size_t off = 0; off < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError(errno, path);
+    }
+    off += static_cast<size_t>(n);
+  }
+}
+
+// The new file beside `target`, created exclusively under a random name.
+Fd create_temp_beside(const fs::path& target, fs::path& temp) {
+  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::random_device rd;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", rd());
+    temp = dir / ("." + target.filename().string() + suffix);
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.valid()) return fd;
+    if (errno != EEXIST) throw FileError(errno, temp);
+  }
+  throw FileError(EEXIST, temp);
+}
+
+}  // namespace
+
+void replace_file(const fs::path& chosen, std::string_view bytes) {
+  std::error_code ec;
+  fs::path target = chosen;
+  if (fs::is_symlink(target, ec)) {
+    fs::path resolved = fs::weakly_canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  struct stat old{};
+  const bool replaces_file = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+  fs::path temp;
+  Fd fd = create_temp_beside(target, temp);
+  try {
+    // Lets the start-up pass of another copy sharing the folder tell this
+    // file from one a killed writer left.
+    (void)::flock(fd.get(), LOCK_EX | LOCK_NB);
+    if (replaces_file) (void)::fchmod(fd.get(), old.st_mode & 07777);
+    write_all(fd.get(), bytes, temp);
+    if (::fsync(fd.get()) != 0) throw FileError(errno, temp);
+    if (::close(fd.release()) != 0) throw FileError(errno, temp);
+    if (::rename(temp.c_str(), target.c_str()) != 0) throw FileError(errno, target);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  // The rename itself reaches the disk with the folder.
+  fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.valid()) (void)::fsync(folder.get());
+}
+
+bool is_replace_temp_name(std::string_view name) {
+  constexpr std::string_view kTail = ".tmp";
+  constexpr size_t kHex = 8;
+  // "." + at least one character + "." + hex + ".tmp"
+  if (name.size() < 3 + kHex + kTail.size() || name.front() != '.') return false;
+  if (name.substr(name.size() - kTail.size()) != kTail) return false;
+  std::string_view hex = name.substr(name.size() - kTail.size() - kHex, kHex);
+  for (char c : hex)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return name[name.size() - kTail.size() - kHex - 1] == '.';
+}
+
+Fd open_regular_file(const fs::path& path, std::string& error) {
+  // O_NONBLOCK matters only for the open itself: a FIFO without a writer
+  // would hold the caller forever. Reads of a regular file ignore it.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) {
+    error = std::strerror(errno);
+    return fd;
+  }
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) error = std::strerror(errno);
+  else if (S_ISREG(st.st_mode)) return fd;
+  else if (S_ISDIR(st.st_mode)) error = std::strerror(EISDIR);
+  else error = "Not a regular file";
+  return Fd();
+}
+
+std::string read_all(int fd) {
+  std::string bytes;
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size));
+  char buf[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError(errno, {});
+    }
+    if (n == 0) return bytes;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+}
+
+std::string read_file(const fs::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) throw FileError(errno, path);
+  try {
+    return read_all(fd.get());
+  } catch (const FileError& e) {
+    throw FileError(e.code(), path);
+  }
+}
+
+}  // namespace kv::files

@@ -1,0 +1,73 @@
+#pragma once
+// Files read whole, files replaced whole, and the one owner of a file
+// descriptor. Every file the program replaces (export archive, review logs,
+// settings files of the desktop) goes through replace_file, so a crash or a
+// full disk leaves either the old file or the new one, never half of one.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kv::files {
+
+// Owns one descriptor and closes it on every path out.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd();
+  Fd(Fd&& other) noexcept : fd_(other.release()) {}
+  Fd& operator=(Fd&& other) noexcept;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Gives the descriptor up, for a library that closes it itself.
+  int release();
+
+ private:
+  int fd_ = -1;
+};
+
+// A file operation the system refused. what() is only the system's text for
+// the error number, so each caller words the message its own way; path() is
+// the file it concerned.
+class FileError : public std::runtime_error {
+ public:
+  FileError(int code, std::filesystem::path path);
+  int code() const { return code_; }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  int code_;
+  std::filesystem::path path_;
+};
+
+// Replaces `target` with `bytes`: the bytes go to a new file in the same
+// folder, reach the disk (fsync), and are renamed over the target, and the
+// folder is synced so the rename lasts too. A link keeps its place: the file
+// it points to is the one replaced. A replaced file keeps its mode; a new one
+// gets 0666 less the umask. The new file is named
+// ".{target's name}.{8 hex digits}.tmp" and locked (flock) while it is
+// written, so a start-up pass can tell a stale one from one in use. The
+// folder must exist. Throws FileError.
+void replace_file(const std::filesystem::path& target, std::string_view bytes);
+
+// Whether `name` is one replace_file gives its temporary file.
+bool is_replace_temp_name(std::string_view name);
+
+// A read-only descriptor of `path` when it names a regular file (a link to
+// one counts); else an empty Fd, with `error` set to the system's text. A
+// named pipe or a device is never waited on: the open does not block and the
+// file's kind is taken from the open descriptor, so it cannot change between
+// the check and the read.
+Fd open_regular_file(const std::filesystem::path& path, std::string& error);
+
+// The rest of what `fd` holds. Throws FileError (with an empty path).
+std::string read_all(int fd);
+
+// The whole content of the file at `path`. Throws FileError.
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace kv::files

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "src/core/files.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ReplaceFile, ReplacesWholeKeepsTheModeAndLeavesNoTemporaryFile) {
+  test::TempDir dir;
+  const fs::path target = dir.path() / "settings.list";
+  files::replace_file(target, "first");
+  EXPECT_EQ(read(target), "first");
+  ::chmod(target.c_str(), 0600);
+  files::replace_file(target, "second, longer");
+  EXPECT_EQ(read(target), "second, longer");
+  struct stat st{};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"settings.list"});
+}
+
+TEST(ReplaceFile, ALinkKeepsItsPlaceAndItsTargetIsReplaced) {
+  test::TempDir dir;
+  fs::create_directories(dir.path() / "real");
+  std::ofstream(dir.path() / "real" / "file") << "old";
+  fs::create_symlink(dir.path() / "real" / "file", dir.path() / "link");
+  files::replace_file(dir.path() / "link", "new");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link"));
+  EXPECT_EQ(read(dir.path() / "real" / "file"), "new");
+}
+
+TEST(ReplaceFile, AMissingFolderFailsWithTheSystemsReasonAndWritesNothing) {
+  test::TempDir dir;
+  try {
+    files::replace_file(dir.path() / "absent" / "file", "x");
+    FAIL() << "the write succeeded";
+  } catch (const files::FileError& e) {
+    EXPECT_EQ(e.code(), ENOENT);
+    EXPECT_STREQ(e.what(), std::strerror(ENOENT));
+  }
+  EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+TEST(ReplaceFile, TemporaryNamesAreToldApartFromOthers) {
+  struct Case {
+    const char* name;
+    bool temp;
+  };
+  for (const Case& c : std::vector<Case>{{".backup.zip.0123abcd.tmp", true},
+                                         {".x.ffffffff.tmp", true},
+                                         {"backup.zip.0123abcd.tmp", false},
+                                         {".backup.zip.0123ABCD.tmp", false},
+                                         {".backup.zip.0123abc.tmp", false},
+                                         {"..0123abcd.tmp", false},
+                                         {".backup.zip0123abcd.tmp", false},
+                                         {".backup.zip.0123abcd.tmp2", false}})
+    EXPECT_EQ(files::is_replace_temp_name(c.name), c.temp) << c.name;
+}
+
+TEST(ReadFile, ReadsWholeAndNamesTheFileThatIsMissing) {
+  test::TempDir dir;
+  const std::string big(200 * 1024, 'k');
+  std::ofstream(dir.path() / "big") << big;
+  EXPECT_EQ(files::read_file(dir.path() / "big"), big);
+  try {
+    files::read_file(dir.path() / "absent");
+    FAIL() << "read a missing file";
+  } catch (const files::FileError& e) {
+    EXPECT_EQ(e.code(), ENOENT);
+    EXPECT_EQ(e.path(), dir.path() / "absent");
+  }
+}
+
+TEST(OpenRegularFile, RefusesPipesAndFoldersWithoutWaiting) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "plain") << "x";
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+  std::string error;
+  EXPECT_TRUE(files::open_regular_file(dir.path() / "plain", error).valid());
+  // A pipe without a writer would hold a blocking open forever.
+  EXPECT_FALSE(files::open_regular_file(dir.path() / "pipe", error).valid());
+  EXPECT_EQ(error, "Not a regular file");
+  EXPECT_FALSE(files::open_regular_file(dir.path(), error).valid());
+  EXPECT_EQ(error, std::strerror(EISDIR));
+  EXPECT_FALSE(files::open_regular_file(dir.path() / "absent", error).valid());
+  EXPECT_EQ(error, std::strerror(ENOENT));
+}
+
+TEST(Fd, ClosesOnceAndHandsOver) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "plain") << "x";
+  std::string error;
+  files::Fd first = files::open_regular_file(dir.path() / "plain", error);
+  const int raw = first.get();
+  files::Fd second = std::move(first);
+  EXPECT_FALSE(first.valid());
+  EXPECT_EQ(second.get(), raw);
+  EXPECT_EQ(second.release(), raw);
+  EXPECT_FALSE(second.valid());
+  EXPECT_EQ(::close(raw), 0);  // still open: release() gave it up unclosed
+}
+
+}  // namespace
+}  // namespace kv
