@@ -258,6 +258,31 @@ describe("ProjectDetailPage", () => {
     expect(banner()).toBeNull();
   });
 
+  it("a form opens without an earlier failure, and the other form never shows the refusal of one", async () => {
+    await mount(detailOf({}, [makeTask()]), {
+      delete_project: fail("项目内存在任务，无法删除（请先删除或移出全部任务）"),
+      create_task: fail("任务名称不能为空"),
+    });
+    const formAlert = () => within(dialog()).queryByRole("alert")?.textContent ?? null;
+
+    fireEvent.click(screen.getByTestId("delete-project"));
+    fireEvent.click(within(dialog()).getByRole("button", { name: "Delete" }));
+    await settle();
+    expect(banner()).toBe("项目内存在任务，无法删除（请先删除或移出全部任务）");
+    fireEvent.click(screen.getByTestId("add-task"));
+    expect([banner(), formAlert()]).toEqual([null, null]);
+
+    fireEvent.change(within(dialog()).getByLabelText("Task name"), { target: { value: "x" } });
+    fireEvent.click(within(dialog()).getByRole("button", { name: "Save" }));
+    await settle();
+    expect([banner(), formAlert()]).toEqual(["任务名称不能为空", "任务名称不能为空"]);
+
+    fireEvent.click(within(dialog()).getByRole("button", { name: "Cancel" }));
+    fireEvent.click(screen.getByTestId("edit-project"));
+    expect(within(dialog()).getByText("Edit project")).toBeTruthy();
+    expect([banner(), formAlert()]).toEqual([null, null]);
+  });
+
   it("deleting an empty project goes to the projects screen", async () => {
     const fake = await mount(detailOf({}), { delete_project: null });
     fireEvent.click(screen.getByTestId("delete-project"));

@@ -38,6 +38,10 @@ function ProjectDetailScreen({ id }: { id: string }) {
   const { detail, error } = state;
   const [dialog, setDialog] = useState<Dialog | null>(null);
   const close = () => setDialog(null);
+  const openForm = (form: Extract<Dialog, { kind: "task" | "project" }>) => {
+    state.formOpened();
+    setDialog(form);
+  };
 
   if (!detail) {
     return <p className="mx-auto w-full max-w-3xl p-8 text-sm break-words text-muted-foreground">{error ?? t("common.loading")}</p>;
@@ -55,7 +59,7 @@ function ProjectDetailScreen({ id }: { id: string }) {
       task={task}
       canToggle={editable}
       onToggle={() => state.toggleTask(task, !done)}
-      onEdit={() => setDialog({ kind: "task", editing: task })}
+      onEdit={() => openForm({ kind: "task", editing: task })}
       onDelete={() => setDialog({ kind: "deleteTask", task })}
     />
   );
@@ -70,7 +74,7 @@ function ProjectDetailScreen({ id }: { id: string }) {
       <DetailHeader
         project={project}
         onToggleCore={state.toggleCore}
-        onEdit={() => setDialog({ kind: "project" })}
+        onEdit={() => openForm({ kind: "project" })}
         onLaunchButton={() => (project.status === "live" ? state.unlaunch() : setDialog({ kind: "launch", mode: "launch" }))}
         onEditLaunchDate={() => setDialog({ kind: "launch", mode: "edit" })}
         onArchive={() => setDialog({ kind: "archive" })}
@@ -89,7 +93,7 @@ function ProjectDetailScreen({ id }: { id: string }) {
           <h3 className="text-base font-semibold">{t("detail.pendingTasks", { count: detail.pendingTasks.length })}</h3>
           {editable && (
             <Button
-              onClick={() => setDialog({ kind: "task", editing: null })}
+              onClick={() => openForm({ kind: "task", editing: null })}
               data-testid="add-task"
               className="shrink-0"
             >
@@ -141,7 +145,7 @@ function ProjectDetailScreen({ id }: { id: string }) {
         projects={editable ? [project] : []}
         initial={taskDialog?.editing ?? null}
         defaultProjectId={project.id}
-        error={error}
+        error={state.formError}
         onClose={close}
         onSubmit={(input) => void state.saveTask(taskDialog?.editing ?? null, input, close)}
       />
@@ -149,7 +153,7 @@ function ProjectDetailScreen({ id }: { id: string }) {
         open={dialog?.kind === "project"}
         title={t("common.editProject")}
         initial={project}
-        error={error}
+        error={state.formError}
         onClose={close}
         onSubmit={(input) => void state.saveProject(input, close)}
       />

@@ -21,10 +21,14 @@ export interface ProjectDetailState {
   detail: ProjectDetail | null;
   /** The last failure's text, shown in the banner (or in place of the screen before the first load). */
   error: string | null;
+  /** What the open task or project form's own last save was refused with. */
+  formError: string | null;
   logs: AiLogEntry[];
   openLog: OpenLog | null;
   analyzing: boolean;
 
+  /** A form opens: an earlier failure is not its own, so neither it nor the banner keeps it. */
+  formOpened: () => void;
   toggleCore: () => void;
   unlaunch: () => void;
   /** Launches on `date`, or moves the launch date when `mode` is "edit". */
@@ -47,6 +51,7 @@ export function useProjectDetail(id: string): ProjectDetailState {
   const navigate = useNavigate();
   const [detail, setDetail] = useState<ProjectDetail | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const [formError, setFormError] = useState<string | null>(null);
   const [logs, setLogs] = useState<AiLogEntry[]>([]);
   const [openLog, setOpenLog] = useState<OpenLog | null>(null);
   const [analyzing, setAnalyzing] = useState(false);
@@ -102,7 +107,9 @@ export function useProjectDetail(id: string): ProjectDetailState {
     try {
       await action();
     } catch (e) {
+      if (!alive.current) return;
       setError(errorText(e));
+      setFormError(errorText(e));
       return;
     }
     close();
@@ -114,10 +121,15 @@ export function useProjectDetail(id: string): ProjectDetailState {
   return {
     detail,
     error,
+    formError,
     logs,
     openLog,
     analyzing,
 
+    formOpened: () => {
+      setError(null);
+      setFormError(null);
+    },
     toggleCore: () => void change(() => api.projects.setCore(id, !project?.isCore)),
     unlaunch: () => void change(() => api.projects.unlaunch(id)),
     setLaunch: (mode, date, settle) =>

@@ -181,6 +181,30 @@ describe("ProjectsPage", () => {
     expect(screen.getByTestId("projects-error").textContent).toBe("项目名称不能为空");
   });
 
+  it("a form opens without an earlier failure and shows only its own refusal", async () => {
+    await mount([makeProject({ id: "p1", name: "First" }), makeProject({ id: "p2", name: "Second" })], {
+      move_project: fail("数据库错误: locked"),
+      create_project: fail("项目名称不能为空"),
+    });
+    const formAlert = () => within(screen.getByRole("dialog")).queryByRole("alert")?.textContent ?? null;
+    const banner = () => screen.queryByTestId("projects-error")?.textContent ?? null;
+
+    fireEvent.click(within(cards()[0]).getByTestId("move-down"));
+    await settle();
+    expect(banner()).toBe("数据库错误: locked");
+    fireEvent.click(screen.getByTestId("new-project"));
+    expect([banner(), formAlert()]).toEqual([null, null]);
+
+    fireEvent.change(screen.getByLabelText("Project name"), { target: { value: "Third" } });
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    await settle();
+    expect([banner(), formAlert()]).toEqual(["项目名称不能为空", "项目名称不能为空"]);
+
+    fireEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Cancel" }));
+    fireEvent.click(within(cards()[1]).getByRole("button", { name: "Edit" }));
+    expect([banner(), formAlert()]).toEqual([null, null]);
+  });
+
   it("a card opens its project's detail", async () => {
     await mount([makeProject({ id: "p1" })]);
     fireEvent.click(screen.getByTestId("open-project"));

@@ -24,6 +24,8 @@ export function ProjectsPage() {
   const [formOpen, setFormOpen] = useState(false);
   const [editing, setEditing] = useState<Project | null>(null);
   const [error, setError] = useState<string | null>(null);
+  // The open form shows only what its own saves were refused with.
+  const [formError, setFormError] = useState<string | null>(null);
   const [archivedUnfolded, setArchivedUnfolded] = useState(false);
   const [reactivating, setReactivating] = useState<Project | null>(null);
   const [launching, setLaunching] = useState<Project | null>(null);
@@ -47,12 +49,10 @@ export function ProjectsPage() {
     }
   };
 
-  const openNew = () => {
-    setEditing(null);
-    setFormOpen(true);
-  };
-  const openEdit = (project: Project) => {
+  const openForm = (project: Project | null) => {
     setEditing(project);
+    setError(null);
+    setFormError(null);
     setFormOpen(true);
   };
   const closeForm = () => {
@@ -61,8 +61,15 @@ export function ProjectsPage() {
   };
 
   const submit = async (input: ProjectInput) => {
-    const ok = await run(() => (editing ? store().update(editing.id, input) : store().create(input)));
-    if (ok) closeForm();
+    try {
+      await (editing ? store().update(editing.id, input) : store().create(input));
+    } catch (e) {
+      setError(errorText(e));
+      setFormError(errorText(e));
+      return;
+    }
+    setError(null);
+    closeForm();
   };
 
   const move = (project: Project, direction: MoveDirection) => void run(() => store().move(project.id, direction));
@@ -91,7 +98,7 @@ export function ProjectsPage() {
       <div>
         <div className="flex flex-wrap items-center justify-between gap-3">
           <h2 className="text-2xl font-semibold">{t("projects.title")}</h2>
-          <Button onClick={openNew} data-testid="new-project" className="shrink-0 whitespace-nowrap">
+          <Button onClick={() => openForm(null)} data-testid="new-project" className="shrink-0 whitespace-nowrap">
             <FolderPlus className="size-4" />
             {t("common.newProject")}
           </Button>
@@ -120,7 +127,7 @@ export function ProjectsPage() {
               onOpen={() => navigate(`/projects/${encodeURIComponent(project.id)}`)}
               onMove={(direction) => move(project, direction)}
               onLaunch={() => launchButton(project)}
-              onEdit={() => openEdit(project)}
+              onEdit={() => openForm(project)}
             />
           ))
         )}
@@ -152,7 +159,7 @@ export function ProjectsPage() {
         open={formOpen}
         title={editing ? t("common.editProject") : t("common.newProject")}
         initial={editing}
-        error={error}
+        error={formError}
         onClose={closeForm}
         onSubmit={(input) => void submit(input)}
       />

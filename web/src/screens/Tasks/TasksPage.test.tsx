@@ -193,6 +193,28 @@ describe("TasksPage", () => {
     expect(fake.namesCalled().filter((n) => n === "list_tasks")).toHaveLength(1);
   });
 
+  it("a form opens without an earlier failure and shows only its own refusal", async () => {
+    const refusal = "目标项目必须处于进行中状态才能添加任务";
+    await mount([makeProject()], [makeTask()], { toggle_task_done: fail("任务不存在"), create_task: fail(refusal) });
+    const formAlert = () => within(form()).queryByRole("alert")?.textContent ?? null;
+    const banner = () => screen.queryByTestId("tasks-error")?.textContent ?? null;
+
+    fireEvent.click(within(pendingSection()).getByRole("button", { name: "Mark as done" }));
+    await settle();
+    expect(banner()).toBe("任务不存在");
+    fireEvent.click(screen.getByTestId("add-task"));
+    expect([banner(), formAlert()]).toEqual([null, null]);
+
+    fireEvent.change(within(form()).getByLabelText("Task name"), { target: { value: "Refused" } });
+    fireEvent.click(save());
+    await settle();
+    expect([banner(), formAlert()]).toEqual([refusal, refusal]);
+
+    fireEvent.click(within(form()).getByRole("button", { name: "Cancel" }));
+    fireEvent.click(within(pendingSection()).getByRole("button", { name: "Edit" }));
+    expect([banner(), formAlert()]).toEqual([null, null]);
+  });
+
   it("a blank name cannot be saved", async () => {
     const { fake } = await mount([makeProject()], []);
     fireEvent.click(screen.getByTestId("add-task"));

@@ -33,6 +33,8 @@ export function TasksPage() {
   const [editing, setEditing] = useState<Task | null>(null);
   const [deleting, setDeleting] = useState<Task | null>(null);
   const [error, setError] = useState<string | null>(null);
+  // The open form shows only what its own saves were refused with.
+  const [formError, setFormError] = useState<string | null>(null);
 
   useEffect(() => {
     void useTasksStore.getState().load();
@@ -51,12 +53,10 @@ export function TasksPage() {
   const reload = () => useTasksStore.getState().load();
   const store = useTasksStore.getState;
 
-  const openAdd = () => {
-    setEditing(null);
-    setFormOpen(true);
-  };
-  const openEdit = (task: Task) => {
+  const openForm = (task: Task | null) => {
     setEditing(task);
+    setError(null);
+    setFormError(null);
     setFormOpen(true);
   };
   const closeForm = () => {
@@ -70,6 +70,7 @@ export function TasksPage() {
       else await store().create(input);
     } catch (e) {
       setError(errorText(e));
+      setFormError(errorText(e));
       return;
     }
     closeForm();
@@ -111,7 +112,7 @@ export function TasksPage() {
       showProject
       timeText={createdText(task)}
       onToggle={() => void toggle(task, markDone)}
-      onEdit={() => openEdit(task)}
+      onEdit={() => openForm(task)}
       onDelete={() => setDeleting(task)}
     />
   );
@@ -135,7 +136,7 @@ export function TasksPage() {
             ]}
           />
           <Button
-            onClick={openAdd}
+            onClick={() => openForm(null)}
             disabled={noOpenProject}
             title={noOpenProject ? t("tasks.addDisabledHint") : t("common.addTask")}
             data-testid="add-task"
@@ -192,7 +193,7 @@ export function TasksPage() {
         projects={openProjects}
         initial={editing}
         defaultProjectId={defaultProjectId}
-        error={error}
+        error={formError}
         onClose={closeForm}
         onSubmit={(input) => void submit(input)}
       />
