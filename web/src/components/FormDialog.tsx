@@ -27,7 +27,9 @@ export function FormDialog({ open, title, testid, error, submitDisabled, onClose
   };
   return (
     <Modal open={open} onClose={onClose} title={title}>
-      <form onSubmit={submit} className="space-y-4" data-testid={testid}>
+      {/* The app checks its fields itself, in the page's language: the web
+          view's own bubbles would speak the system's. */}
+      <form onSubmit={submit} noValidate className="space-y-4" data-testid={testid}>
         <div className={FORM_FIELDS_CLASS}>{children}</div>
         {error && (
           <p className={FORM_ERROR_CLASS} role="alert">

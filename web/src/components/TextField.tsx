@@ -1,5 +1,5 @@
 import type { InputHTMLAttributes, TextareaHTMLAttributes } from "react";
-import { INPUT_CLASS, LABEL_CLASS, TEXTAREA_CLASS } from "./formStyles";
+import { FORM_ERROR_CLASS, INPUT_CLASS, LABEL_CLASS, TEXTAREA_CLASS } from "./formStyles";
 
 type FieldProps<A> = Omit<A, "id" | "className" | "onChange"> & {
   id: string;
@@ -7,14 +7,42 @@ type FieldProps<A> = Omit<A, "id" | "className" | "onChange"> & {
   onChange: (value: string) => void;
 };
 
+/** A field's message below it, announced when it appears. */
+export function FieldError({ id, message }: { id: string; message: string | null | undefined }) {
+  if (!message) return null;
+  return (
+    <p id={id} className={`mt-1.5 ${FORM_ERROR_CLASS}`} role="alert">
+      {message}
+    </p>
+  );
+}
+
 /** A labelled one-line input of a dialog's form. */
-export function TextField({ id, label, onChange, ...rest }: FieldProps<InputHTMLAttributes<HTMLInputElement>>) {
+export function TextField({
+  id,
+  label,
+  onChange,
+  error,
+  ...rest
+}: FieldProps<InputHTMLAttributes<HTMLInputElement>> & {
+  /** The field's own message, shown below it. */
+  error?: string | null;
+}) {
+  const errorId = `${id}-error`;
   return (
     <div>
       <label className={LABEL_CLASS} htmlFor={id}>
         {label}
       </label>
-      <input id={id} className={INPUT_CLASS} onChange={(e) => onChange(e.target.value)} {...rest} />
+      <input
+        id={id}
+        className={INPUT_CLASS}
+        onChange={(e) => onChange(e.target.value)}
+        aria-invalid={error ? true : undefined}
+        aria-describedby={error ? errorId : undefined}
+        {...rest}
+      />
+      <FieldError id={errorId} message={error} />
     </div>
   );
 }

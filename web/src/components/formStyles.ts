@@ -1,6 +1,6 @@
 // The look of the fields, labels and messages in the dialogs' forms.
 export const INPUT_CLASS =
-  "h-9 w-full rounded-md border border-input bg-background px-3 text-sm placeholder:text-muted-foreground focus:outline-2 focus:outline-offset-1";
+  "h-9 w-full rounded-md border border-input bg-background px-3 text-sm placeholder:text-muted-foreground focus:outline-2 focus:outline-offset-1 aria-invalid:border-destructive";
 export const TEXTAREA_CLASS =
   "w-full resize-y rounded-md border border-input bg-background px-3 py-2 text-sm placeholder:text-muted-foreground focus:outline-2 focus:outline-offset-1";
 export const LABEL_CLASS = "mb-1.5 block text-sm font-medium";

@@ -105,6 +105,7 @@ export const en: Readonly<Record<string, string>> = {
   "taskForm.score": "Task score (subjective estimate of time invested)",
   "taskForm.description": "Description",
   "taskForm.descriptionPlaceholder": "Details, notes or links (optional)",
+  "taskForm.scoreInvalid": "Enter a whole number of at least 1.",
 
   "table.taskName": "Task",
   "table.project": "Project",
@@ -268,6 +269,10 @@ export const en: Readonly<Record<string, string>> = {
   "launchDate.label": "Launch date (year-month-day)",
   "launchDate.hint": "The project may have actually gone live on a different day than today.",
   "launchDate.invalid": "Please pick a valid date.",
+  "datePicker.open": "Pick from the calendar",
+  "datePicker.previousMonth": "Previous month",
+  "datePicker.nextMonth": "Next month",
+  "datePicker.weekdays": "Mo Tu We Th Fr Sa Su",
 
   "analysis.title": "Analysis",
   "analysis.tabToday": "Today's analysis",

@@ -103,6 +103,7 @@ export const zhCN: Readonly<Record<string, string>> = {
   "taskForm.score": "任务分数（投入时间的主观估算）",
   "taskForm.description": "描述",
   "taskForm.descriptionPlaceholder": "细节、备注或链接（可选）",
+  "taskForm.scoreInvalid": "请输入不小于 1 的整数。",
 
   "table.taskName": "任务",
   "table.project": "项目",
@@ -262,6 +263,10 @@ export const zhCN: Readonly<Record<string, string>> = {
   "launchDate.label": "上线日期（年-月-日）",
   "launchDate.hint": "项目实际上线的那一天可能与今天不同。",
   "launchDate.invalid": "请选择有效日期。",
+  "datePicker.open": "从日历中选择",
+  "datePicker.previousMonth": "上个月",
+  "datePicker.nextMonth": "下个月",
+  "datePicker.weekdays": "一 二 三 四 五 六 日",
 
   "analysis.title": "分析",
   "analysis.tabToday": "今日分析",

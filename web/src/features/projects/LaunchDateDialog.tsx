@@ -1,9 +1,9 @@
 import { useEffect, useState } from "react";
 import { Modal } from "../../components/Modal";
 import { Button } from "../../components/Button";
+import { DateField } from "../../components/DateField";
 import { useT } from "../../stores/localeStore";
-import { todayLocal } from "../../lib/dates";
-import { FORM_ERROR_CLASS, INPUT_CLASS, LABEL_CLASS } from "../../components/formStyles";
+import { parseDateText, todayLocal } from "../../lib/dates";
 
 export interface LaunchDateDialogProps {
   open: boolean;
@@ -12,8 +12,6 @@ export interface LaunchDateDialogProps {
   onClose: () => void;
   onConfirm: (date: string) => void;
 }
-
-export const LAUNCH_DATE_PATTERN = /^\d{4}-\d{2}-\d{2}$/;
 
 /** Asks for the day a project went live. It never closes itself. */
 export function LaunchDateDialog({ open, initialDate, onClose, onConfirm }: LaunchDateDialogProps) {
@@ -28,7 +26,7 @@ export function LaunchDateDialog({ open, initialDate, onClose, onConfirm }: Laun
   }, [open, initialDate]);
 
   const confirm = () => {
-    if (!LAUNCH_DATE_PATTERN.test(date)) {
+    if (!parseDateText(date)) {
       setError(t("launchDate.invalid"));
       return;
     }
@@ -39,32 +37,25 @@ export function LaunchDateDialog({ open, initialDate, onClose, onConfirm }: Laun
     <Modal open={open} onClose={onClose} title={t("launchDate.title")} className="max-w-sm">
       <form
         className="space-y-3"
+        noValidate
         onSubmit={(e) => {
           e.preventDefault();
           confirm();
         }}
         data-testid="launch-date-form"
       >
-        <label className={LABEL_CLASS} htmlFor="launch-date-input">
-          {t("launchDate.label")}
-        </label>
-        <input
+        <DateField
           id="launch-date-input"
           name="date"
-          type="date"
-          className={INPUT_CLASS}
+          label={t("launchDate.label")}
           value={date}
-          onChange={(e) => {
-            setDate(e.target.value);
+          error={error}
+          onChange={(text) => {
+            setDate(text);
             setError(null);
           }}
         />
         <p className="text-xs text-muted-foreground">{t("launchDate.hint")}</p>
-        {error && (
-          <p className={FORM_ERROR_CLASS} role="alert">
-            {error}
-          </p>
-        )}
         <div className="flex justify-end gap-2 pt-2">
           <Button variant="outline" onClick={onClose}>
             {t("common.cancel")}

@@ -8,7 +8,7 @@ import { ProjectIcon } from "../../components/ProjectIcon";
 import { TASK_VALUES, taskValueLook } from "../../components/taskValues";
 import { useT } from "../../stores/localeStore";
 import { cn } from "../../lib/cn";
-import { canSaveTask, initialTaskFields, taskInputFromFields, type TaskFormFields } from "./taskFormFields";
+import { canSaveTask, initialTaskFields, scoreFromField, taskInputFromFields, type TaskFormFields } from "./taskFormFields";
 
 export interface TaskFormProps {
   open: boolean;
@@ -25,15 +25,23 @@ export interface TaskFormProps {
 export function TaskForm({ open, title, projects, initial, defaultProjectId, error, onClose, onSubmit }: TaskFormProps) {
   const t = useT();
   const [fields, setFields] = useState<TaskFormFields>(() => initialTaskFields(initial, defaultProjectId));
+  // Shown from a refused save until the score is changed.
+  const [scoreInvalid, setScoreInvalid] = useState(false);
 
   useEffect(() => {
-    if (open) setFields(initialTaskFields(initial, defaultProjectId));
+    if (!open) return;
+    setFields(initialTaskFields(initial, defaultProjectId));
+    setScoreInvalid(false);
   }, [open, initial, defaultProjectId]);
 
   const set = <K extends keyof TaskFormFields>(key: K, value: TaskFormFields[K]) =>
     setFields((f) => ({ ...f, [key]: value }));
 
   const submit = () => {
+    if (scoreFromField(fields.score) === null) {
+      setScoreInvalid(true);
+      return;
+    }
     const input = taskInputFromFields(fields);
     if (input) onSubmit(input);
   };
@@ -88,11 +96,14 @@ export function TaskForm({ open, title, projects, initial, defaultProjectId, err
         id="task-form-score"
         label={t("taskForm.score")}
         name="score"
-        type="number"
-        min={1}
-        step={1}
+        inputMode="numeric"
+        autoComplete="off"
         value={fields.score}
-        onChange={(v) => set("score", v)}
+        error={scoreInvalid ? t("taskForm.scoreInvalid") : null}
+        onChange={(v) => {
+          set("score", v);
+          setScoreInvalid(false);
+        }}
       />
       <TextAreaField
         id="task-form-description"

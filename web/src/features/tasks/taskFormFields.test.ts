@@ -12,21 +12,28 @@ const fields = (over: Partial<TaskFormFields> = {}): TaskFormFields => ({
 });
 
 describe("task form fields", () => {
-  it.each([
+  it.each<[string, number | null]>([
     ["", 1],
     ["   ", 1],
-    ["abc", 1],
-    ["0", 1],
-    ["-5", 1],
     ["1", 1],
-    ["45", 45],
-  ])("score field %j sends %d", (text, score) => {
+    [" 45 ", 45],
+    ["45.0", 45],
+    ["４５", 45],
+    ["abc", null],
+    ["0", null],
+    ["-5", null],
+    ["1.5", null],
+    ["1e2", null],
+    ["12abc", null],
+    ["99999999999999999999", null],
+  ])("score field %j reads as %s", (text, score) => {
     expect(scoreFromField(text)).toBe(score);
   });
 
   it.each<[string, Partial<TaskFormFields>, ReturnType<typeof taskInputFromFields>]>([
     ["a blank name cannot be saved", { name: " \u3000 " }, null],
     ["no project cannot be saved", { projectId: "" }, null],
+    ["a fractional score cannot be saved", { score: "2.5" }, null],
     [
       "the name is trimmed, the description kept as typed",
       { name: "  Write  ", description: "  notes  ", value: "critical", score: "" },

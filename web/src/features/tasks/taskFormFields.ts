@@ -20,22 +20,30 @@ export function initialTaskFields(initial: Task | null | undefined, defaultProje
   };
 }
 
-/** An empty or unreadable score counts as 1, and nothing below 1 is sent. */
-export function scoreFromField(text: string): number {
-  const n = text.trim() === "" ? NaN : Number(text);
-  return Number.isFinite(n) ? Math.max(1, n) : 1;
+/**
+ * The score typed: an empty field counts as 1; null when the text is not a
+ * whole number of at least 1. Full-width digits, as a Chinese input method
+ * types them, count as digits.
+ */
+export function scoreFromField(text: string): number | null {
+  const plain = text.normalize("NFKC").trim();
+  if (plain === "") return 1;
+  if (!/^\d+(\.0*)?$/.test(plain)) return null;
+  const n = Number(plain);
+  return n >= 1 && Number.isSafeInteger(n) ? n : null;
 }
 
 export const canSaveTask = (f: TaskFormFields) => f.name.trim() !== "" && f.projectId !== "";
 
 /** The input the form submits, or null while it cannot be saved. The description goes as typed. */
 export function taskInputFromFields(f: TaskFormFields): TaskInput | null {
-  if (!canSaveTask(f)) return null;
+  const score = scoreFromField(f.score);
+  if (!canSaveTask(f) || score === null) return null;
   return {
     name: f.name.trim(),
     projectId: f.projectId,
     value: f.value,
-    score: scoreFromField(f.score),
+    score,
     description: f.description,
   };
 }
