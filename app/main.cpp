@@ -8,12 +8,14 @@
 
 #include "app/config/context_thread.hpp"
 #include "app/embedded_assets.hpp"
+#include "platform/linux/ports/linux_ports.hpp"
 #include "platform/linux/shell/shell.hpp"
 
 namespace kv {
 namespace {
 
 int run(int argc, char** argv) {
+  platform::install_linux_ports();
   shell::ShellOptions options;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::strcmp(argv[i], "--automation") == 0) options.automation = true;

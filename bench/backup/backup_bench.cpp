@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "platform/linux/ports/linux_ports.hpp"
 #include "src/commands/backup/backup_archive.hpp"
 #include "src/commands/backup/import_data.hpp"
 #include "src/core/files.hpp"
@@ -30,6 +31,7 @@ struct Store {
     ::setenv("XDG_DATA_HOME", (root.path() / "share").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (root.path() / "config").c_str(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    kv::platform::install_linux_ports();
     data_dir = kv::db::data_dir();
     fs::create_directories(data_dir / "logs");
     db_file = data_dir / "done.db";

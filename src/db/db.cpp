@@ -1,8 +1,6 @@
 #include "src/db/db.hpp"
 
-#include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
+#include "src/core/os_ports.hpp"
 
 namespace kv::db {
 
@@ -27,16 +25,11 @@ std::optional<Db::Lock> Db::try_lock() {
 }
 
 std::filesystem::path data_dir() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  // The XDG rule: a relative value is invalid and is ignored.
-  if (xdg && *xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "Kelvarion";
-  const char* home = std::getenv("HOME");
-  if (!home || !*home || home[0] != '/') {
-    const passwd* pw = getpwuid(getuid());
-    home = pw ? pw->pw_dir : nullptr;
+  try {
+    return user_folders().data_home() / "Kelvarion";
+  } catch (const OsError& e) {
+    throw DbError::env(e.what());
   }
-  if (!home || !*home || home[0] != '/') throw DbError::env("无法解析系统数据目录");
-  return std::filesystem::path(home) / ".local" / "share" / "Kelvarion";
 }
 
 }  // namespace kv::db

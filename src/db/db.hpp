@@ -64,8 +64,9 @@ class Db {
   std::atomic<bool> poisoned_{false};
 };
 
-// The data folder: $XDG_DATA_HOME (else ~/.local/share) joined with
-// "Kelvarion". Creates nothing; fails with DbError::env.
+// The data folder: the user's data folder (the UserFolders port) joined with
+// "Kelvarion". Creates nothing; fails with DbError::env carrying the port's
+// text.
 std::filesystem::path data_dir();
 
 }  // namespace kv::db

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/linux/user_dirs.hpp"
 #include "src/core/clock.hpp"
+#include "src/core/os_ports.hpp"
 #include "src/core/uuid.hpp"
 #include "src/secrets/key_codec.hpp"
 #include "src/secrets/secrets_error.hpp"
@@ -171,34 +171,40 @@ void create_key_file(const std::filesystem::path& path, const KeyBytes& key) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> key_file_path() {
-  auto config = platform::config_home();
-  if (!config) return std::nullopt;
-  return *config / "Kelvarion" / "master.key";
+std::filesystem::path key_file_path() {
+  try {
+    return user_folders().config_home() / "Kelvarion" / "master.key";
+  } catch (const OsError& e) {
+    throw SecretsError(e.what());
+  }
 }
 
 std::optional<KeyBytes> read_key_file() {
-  auto path = key_file_path();
-  if (!path) return std::nullopt;
-  Inspected found = inspect(*path);
+  std::filesystem::path path;
+  try {
+    path = key_file_path();
+  } catch (const SecretsError&) {
+    // Without a configuration folder there is no file to open a value with.
+    return std::nullopt;
+  }
+  Inspected found = inspect(path);
   if (found.state != Inspected::State::Key) return std::nullopt;
   return found.key;
 }
 
 KeyBytes read_or_create_key_file() {
-  auto path = key_file_path();
-  if (!path) throw SecretsError("no home folder for the key file");
-  Inspected found = inspect(*path);
+  const std::filesystem::path path = key_file_path();
+  Inspected found = inspect(path);
   if (found.state == Inspected::State::Key) return found.key;
-  if (found.state == Inspected::State::Damaged) set_aside(*path, found);
+  if (found.state == Inspected::State::Damaged) set_aside(path, found);
 
   KeyBytes key = random_key();
-  create_key_file(*path, key);
+  create_key_file(path, key);
   OPENSSL_cleanse(key.data(), key.size());
   // Read back: when another program created the file first, its key counts.
-  Inspected stored = inspect(*path);
+  Inspected stored = inspect(path);
   if (stored.state != Inspected::State::Key)
-    throw SecretsError("the key file " + path->string() + " could not be created");
+    throw SecretsError("the key file " + path.string() + " could not be created");
   return stored.key;
 }
 

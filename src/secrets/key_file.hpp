@@ -10,15 +10,16 @@ namespace kv::secrets {
 
 using KeyBytes = std::array<unsigned char, 32>;
 
-// $XDG_CONFIG_HOME/Kelvarion/master.key; absent without a home folder.
-std::optional<std::filesystem::path> key_file_path();
+// "Kelvarion/master.key" in the user's configuration folder. Throws
+// SecretsError with the folder lookup's text when there is none.
+std::filesystem::path key_file_path();
 
 // Only the user's own regular file is used: a link, a FIFO or another
 // user's file in its place is refused (SecretsError), and a file that others
 // may read is made private (0600) before its key is read.
 
-// The key in the file; absent when there is no file or it holds no valid
-// key. Throws SecretsError when the file is refused or cannot be read.
+// The key in the file; absent when there is no file (or no folder for one)
+// or it holds no valid key. Throws SecretsError when the file is refused or cannot be read.
 std::optional<KeyBytes> read_key_file();
 
 // The key in the file, creating the file with a new random key when there is

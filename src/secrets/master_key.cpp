@@ -5,7 +5,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "platform/linux/secret_service.hpp"
+#include "src/core/os_ports.hpp"
 #include "src/secrets/key_codec.hpp"
 #include "src/secrets/secrets_error.hpp"
 
@@ -34,9 +34,9 @@ Cache& cache() {
 // then again when a key is to be created). Called with the cache locked.
 void ask_service(Cache& c) {
   if (c.service != ServiceState::Unknown) return;
-  auto found = platform::secret_service_lookup_master_key(kServiceTimeout);
-  switch (found.status) {
-    case platform::SecretServiceStatus::Found:
+  KeyStore::Lookup found = key_store().lookup_master_key(kServiceTimeout);
+  switch (found.outcome) {
+    case KeyStore::Outcome::Found:
       if (auto key = decode_key(found.value)) {
         c.service_key = *key;
         c.service = ServiceState::HasKey;
@@ -46,10 +46,10 @@ void ask_service(Cache& c) {
       }
       OPENSSL_cleanse(found.value.data(), found.value.size());
       break;
-    case platform::SecretServiceStatus::NotFound:
+    case KeyStore::Outcome::NotFound:
       c.service = ServiceState::NoKey;
       break;
-    case platform::SecretServiceStatus::Unavailable:
+    case KeyStore::Outcome::Unavailable:
       c.service = ServiceState::Unavailable;
       break;
   }
@@ -58,7 +58,7 @@ void ask_service(Cache& c) {
 void create_service_key(Cache& c) {
   KeyBytes key = random_key();
   std::string text = encode_key(key);
-  bool stored = platform::secret_service_store_master_key(text, kServiceTimeout);
+  bool stored = key_store().store_master_key(text, kServiceTimeout);
   OPENSSL_cleanse(text.data(), text.size());
   OPENSSL_cleanse(key.data(), key.size());
   if (!stored) {

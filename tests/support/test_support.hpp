@@ -1,6 +1,6 @@
 #pragma once
 // Shared fixtures for the C++ tests: a throw-away folder, a migrated database
-// file, a recording AppHandle and a fixed clock.
+// file, a recording AppHandle, a fixed clock and replaced OS ports.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/core/clock.hpp"
+#include "src/core/os_ports.hpp"
 #include "src/db/db.hpp"
 #include "src/lib/router/app_handle.hpp"
 
@@ -50,6 +51,19 @@ class ScopedClock {
 
  private:
   FixedClock clock_;
+};
+
+// Installs other OS ports for the lifetime of the object: a fake, or a
+// Linux port set up differently; the ports installed before come back after.
+class ScopedOsPorts {
+ public:
+  explicit ScopedOsPorts(const OsPorts& ports) : saved_(installed_os_ports()) { install_os_ports(ports); }
+  ~ScopedOsPorts() { install_os_ports(saved_); }
+  ScopedOsPorts(const ScopedOsPorts&) = delete;
+  ScopedOsPorts& operator=(const ScopedOsPorts&) = delete;
+
+ private:
+  OsPorts saved_;
 };
 
 // A local wall-clock time in the current TZ as an instant.

@@ -1,6 +1,6 @@
 #include "platform/linux/shell/error_dialog.hpp"
 
-#include "platform/linux/shell/harness.hpp"
+#include "platform/linux/ports/harness.hpp"
 #include "src/core/json.hpp"
 
 namespace kv::shell {
@@ -35,7 +35,7 @@ void note_and_answer(GtkWidget* widget, gpointer) {
     g_list_free(row);
   }
   note["buttons"] = buttons;
-  harness_note("error-dialog " + note.dump(-1, ' ', false, Json::error_handler_t::replace));
+  platform::harness_note("error-dialog " + note.dump(-1, ' ', false, Json::error_handler_t::replace));
   // Answered once the box's own loop turns: a response before it starts
   // would be lost and the box would wait for good.
   g_idle_add(
@@ -53,7 +53,7 @@ void show_error_box(GtkWindow* parent, const std::string& title, const std::stri
   GtkWidget* box = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
                                           "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(box), title.c_str());
-  if (harness_dir()) g_signal_connect(box, "map", G_CALLBACK(note_and_answer), nullptr);
+  if (platform::harness_dir()) g_signal_connect(box, "map", G_CALLBACK(note_and_answer), nullptr);
   gtk_dialog_run(GTK_DIALOG(box));
   gtk_widget_destroy(box);
 }

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/linux/shell/harness.hpp"
+#include "platform/linux/ports/harness.hpp"
 #include "platform/linux/shell/main_thread.hpp"
 #include "src/core/errors.hpp"
 #include "src/core/json.hpp"
@@ -67,7 +67,7 @@ DialogAnswer harness_dialog_answer(const std::filesystem::path& dir, DialogKind 
 }
 
 DialogAnswer FileDialogs::ask(DialogKind kind, const FileDialogRequest& request) {
-  if (auto dir = harness_dir()) return harness_dialog_answer(*dir, kind, request);
+  if (auto dir = platform::harness_dir()) return harness_dialog_answer(*dir, kind, request);
   if (on_main_thread()) throw CommandError("a file dialog cannot wait on the window's own thread");
   auto answer = std::make_shared<std::promise<DialogAnswer>>();
   std::future<DialogAnswer> result = answer->get_future();
@@ -83,7 +83,7 @@ DialogAnswer FileDialogs::ask(DialogKind kind, const FileDialogRequest& request)
 
 void FileDialogs::show(DialogKind kind, const FileDialogRequest& request,
                        std::function<void(DialogAnswer)> done) {
-  if (auto dir = harness_dir()) {
+  if (auto dir = platform::harness_dir()) {
     done(harness_dialog_answer(*dir, kind, request));
     return;
   }

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "platform/linux/shell/asset_server.hpp"
-#include "platform/linux/shell/harness.hpp"
+#include "platform/linux/ports/harness.hpp"
+#include "src/core/os_ports.hpp"
 #include "src/core/url_policy.hpp"
 
 namespace kv::shell {
@@ -56,7 +57,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   if (asked_by_user(type, action) && is_openable_url(uri) && policy->open_externally)
     policy->open_externally(uri);
   else
-    harness_note("launch refused " + uri);
+    platform::harness_note("launch refused " + uri);
   return TRUE;
 }
 
@@ -77,12 +78,22 @@ void set_default_icon(std::string_view png) {
   if (loader) g_object_unref(loader);
 }
 
+// Web storage lives beside other per-user app data and survives restarts.
+// Without a data folder the window still opens, keeping its storage in
+// memory, so that the start-up failure the store then reports can be shown.
+WebKitWebsiteDataManager* create_data_manager(const std::string& identifier) {
+  try {
+    const std::string data = (user_folders().data_home() / identifier).string();
+    const std::string cache = (user_folders().cache_home() / identifier).string();
+    return webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                           "base-cache-directory", cache.c_str(), nullptr);
+  } catch (const OsError&) {
+    return webkit_website_data_manager_new_ephemeral();
+  }
+}
+
 WebKitWebContext* create_web_context(const app::AppContext& context) {
-  // Web storage lives beside other per-user app data and survives restarts.
-  std::string data = std::string(g_get_user_data_dir()) + "/" + context.identity.identifier;
-  std::string cache = std::string(g_get_user_cache_dir()) + "/" + context.identity.identifier;
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebsiteDataManager* manager = create_data_manager(context.identity.identifier);
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

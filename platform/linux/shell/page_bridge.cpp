@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "platform/linux/shell/asset_server.hpp"
-#include "platform/linux/shell/harness.hpp"
+#include "platform/linux/ports/harness.hpp"
 #include "platform/linux/shell/main_thread.hpp"
 #include "src/core/uuid.hpp"
 
@@ -161,7 +161,7 @@ PageReply::~PageReply() {
 void PageReply::ok(const Json& value) {
   Json wrapped = Json::object();
   wrapped["ok"] = value;
-  if (!g_first_ok.exchange(true)) harness_note("first-invoke-ok");
+  if (!g_first_ok.exchange(true)) platform::harness_note("first-invoke-ok");
   send(wrapped.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
-#include "platform/linux/shell/external_open.hpp"
+#include "src/core/os_ports.hpp"
 #include "src/core/errors.hpp"
 #include "src/core/url_policy.hpp"
 
@@ -190,7 +190,7 @@ void PluginHost::run_opener(const std::string& name, const Json& args, const Res
   // The folder check reads the disk, which the window's thread never waits on.
   pool_.post([reply, name, target, reveal] {
     try {
-      launch_default_handler(reveal ? containing_folder_uri(name, target) : target);
+      launcher().open(reveal ? containing_folder_uri(name, target) : target);
       reply->ok(nullptr);
     } catch (const std::exception& e) {
       reply->error(e.what());

@@ -11,9 +11,9 @@
 #include "platform/linux/shell/command_thread.hpp"
 #include "platform/linux/shell/error_dialog.hpp"
 #include "platform/linux/shell/event_hub.hpp"
-#include "platform/linux/shell/external_open.hpp"
+#include "src/core/os_ports.hpp"
 #include "platform/linux/shell/file_dialogs.hpp"
-#include "platform/linux/shell/harness.hpp"
+#include "platform/linux/ports/harness.hpp"
 #include "platform/linux/shell/main_thread.hpp"
 #include "platform/linux/shell/main_window.hpp"
 #include "platform/linux/shell/page_bridge.hpp"
@@ -83,7 +83,7 @@ class Shell {
     window_options.open_externally = [this](const std::string& url) {
       core_.pool.post([url] {
         try {
-          launch_default_handler(url);
+          launcher().open(url);
         } catch (const std::exception& e) {
           std::fprintf(stderr, "%s\n", e.what());
         }
@@ -102,13 +102,13 @@ class Shell {
 
     g_signal_connect(window_.view, "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
-                       if (event == WEBKIT_LOAD_COMMITTED) harness_note("page-committed");
-                       if (event == WEBKIT_LOAD_FINISHED) harness_note("page-loaded");
+                       if (event == WEBKIT_LOAD_COMMITTED) platform::harness_note("page-committed");
+                       if (event == WEBKIT_LOAD_FINISHED) platform::harness_note("page-loaded");
                      }),
                      nullptr);
     webkit_web_view_load_uri(window_.view, app_url(context_.window.url).c_str());
     gtk_widget_show_all(GTK_WIDGET(window_.window));
-    harness_note("window-shown " + std::to_string(::getpid()));
+    platform::harness_note("window-shown " + std::to_string(::getpid()));
 
     if (instance) {
       instance_ = std::move(instance);
@@ -126,7 +126,7 @@ class Shell {
   void setup() {
     try {
       app_setup(app_, core_, options_.args);
-      harness_note("setup-done");
+      platform::harness_note("setup-done");
     } catch (const std::exception& e) {
       stop_fatally(std::string("Failed to setup app: error encountered during setup hook: ") + e.what());
     }
@@ -214,7 +214,7 @@ class Shell {
     core_.state.db.store(nullptr);
     core_.db.reset();
     if (restart_) restart_program();
-    harness_note("exited");
+    platform::harness_note("exited");
     return exit_code_;
   }
 
@@ -262,12 +262,12 @@ int run_shell(const app::AppContext& context, const ShellOptions& options) {
     instance = std::move(acquired.instance);
   }
 
-  harness_note("main-start");
+  platform::harness_note("main-start");
   mark_main_thread();
   g_set_prgname("kelvarion");
   if (!gtk_init_check(nullptr, nullptr))
     fatal_without_display("failed to build the application: cannot open the display");
-  harness_note("gtk-ready");
+  platform::harness_note("gtk-ready");
   // Never deleted: late jobs of worker threads may still find it at exit.
   auto* shell = new Shell(context, options);
   return shell->run(std::move(instance));

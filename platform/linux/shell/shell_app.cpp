@@ -1,6 +1,6 @@
 #include "platform/linux/shell/shell_app.hpp"
 
-#include "platform/linux/shell/external_open.hpp"
+#include "src/core/os_ports.hpp"
 #include "src/core/errors.hpp"
 #include "src/core/url_policy.hpp"
 
@@ -19,7 +19,7 @@ std::optional<std::filesystem::path> ShellApp::save_file(const FileDialogRequest
 void ShellApp::open_url(const std::string& url) {
   if (!is_openable_url(url))
     throw CommandError("not allowed to open the URL " + url);
-  launch_default_handler(url);
+  launcher().open(url);
 }
 
 }  // namespace kv::shell

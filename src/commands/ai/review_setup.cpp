@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-#include "platform/linux/ui_language.hpp"
 #include "src/ai/ai_error.hpp"
 #include "src/commands/settings/settings_store.hpp"
+#include "src/core/os_ports.hpp"
 
 namespace kv {
 
@@ -21,7 +21,7 @@ bool resolve_review_language(db::Connection& conn) {
   } catch (const db::SqliteError&) {
     // Not reported: the system language decides.
   }
-  return is_chinese_tag(platform::preferred_ui_language());
+  return is_chinese_tag(ui_language().preferred());
 }
 
 ReviewSetup read_review_setup(db::Connection& conn) {

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "platform/linux/ui_language.hpp"
 #include "src/commands/settings/ai_config.hpp"
 #include "src/commands/settings/settings_error.hpp"
 #include "src/commands/settings/settings_store.hpp"
+#include "src/core/os_ports.hpp"
 #include "src/core/text.hpp"
 #include "src/core/url_policy.hpp"
 #include "src/secrets/sealing.hpp"
@@ -59,7 +59,7 @@ void set_language(db::Db& db, const std::string& lang) {
   guarded([&] { set_setting(lock.conn(), "lang", trimmed); });
 }
 
-std::string get_system_locale() { return platform::preferred_ui_language(); }
+std::string get_system_locale() { return ui_language().preferred(); }
 
 AiConfigView get_deepseek_config(db::Db& db) {
   auto lock = db.lock();

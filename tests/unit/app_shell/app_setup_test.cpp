@@ -3,9 +3,13 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/linux/ports/user_folders.hpp"
 #include "src/commands/backup/staging_manifest.hpp"
 #include "src/lib/app_setup.hpp"
 #include "src/lib/deep_link.hpp"
+#include "src/secrets/master_key.hpp"
+#include "src/secrets/sealing.hpp"
+#include "tests/support/env_guard.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace kv {
@@ -111,6 +115,56 @@ TEST_F(AppSetupTest, StartUrlsReachTheDeepLinkHandler) {
   app_setup(app, core, {"/usr/bin/kelvarion", "kelvarion://x?tt=1", "other"});
   set_deep_link_handler(nullptr);
   EXPECT_EQ(seen, std::vector<std::string>{"kelvarion://x?tt=1"});
+}
+
+// The folders come from one place: without HOME, XDG_DATA_HOME names the
+// store's and the desktop entry's folder, and the configuration folder falls
+// back to the home the account database names, as every lookup does.
+TEST_F(AppSetupTest, StartsWithoutHomeFromTheXdgFoldersAndTheAccountsHome) {
+  test::EnvGuard env;
+  env.unset("HOME");
+  env.set("XDG_DATA_HOME", (dir.path() / "data").string());
+  const std::filesystem::path account = dir.path() / "account";
+  platform::XdgUserFolders folders([&] { return std::optional<std::filesystem::path>(account); });
+  OsPorts ports = installed_os_ports();
+  ports.user_folders = &folders;
+  test::ScopedOsPorts scoped(ports);
+
+  AppCore core;
+  app_setup(app, core, {"/usr/bin/kelvarion"});
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "data/Kelvarion/done.db"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "data/applications/kelvarion.desktop"));
+  EXPECT_TRUE(std::filesystem::exists(account / ".config/mimeapps.list"));
+}
+
+// A folder nobody can name fails with the folder lookup's own text, wherever
+// it is asked for, each caller putting its own words before it.
+TEST_F(AppSetupTest, AFolderThatCannotBeFoundFailsWithOneTextEverywhere) {
+  test::EnvGuard env;
+  for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) env.unset(var);
+  env.set("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+  secrets::forget_master_keys();
+  platform::XdgUserFolders no_account([] { return std::optional<std::filesystem::path>(); });
+  OsPorts ports = installed_os_ports();
+  ports.user_folders = &no_account;
+  test::ScopedOsPorts scoped(ports);
+
+  auto failure = [](auto body) -> std::string {
+    try {
+      body();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "no failure";
+  };
+  const std::string text = platform::kNoHomeFolder;
+  EXPECT_EQ(failure([] { db::data_dir(); }), "无法解析应用数据目录: " + text);
+  EXPECT_EQ(failure([&] { setup_deep_link(app, {}); }),
+            "failed to register the kelvarion URL scheme: " + text);
+  EXPECT_EQ(failure([] { seal_secret("key"); }), "secrets.unavailable: " + text);
+  AppCore core;
+  EXPECT_EQ(failure([&] { app_setup(app, core, {}); }), "无法解析应用数据目录: " + text);
+  secrets::forget_master_keys();
 }
 
 // An import killed between its commit and the moves of its log files: the

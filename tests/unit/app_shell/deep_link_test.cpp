@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/linux/ports/url_scheme_registrar.hpp"
 #include "src/lib/deep_link.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -36,39 +37,39 @@ TEST(DeepLinkTest, ForwardingHandsOnTheLinksInOrder) {
 }
 
 TEST(DeepLinkTest, DesktopEntryQuotesTheExecutablePath) {
-  EXPECT_NE(desktop_entry_text("/opt/kv/kelvarion").find("Exec=/opt/kv/kelvarion %u\n"),
+  EXPECT_NE(platform::desktop_entry_text("/opt/kv/kelvarion").find("Exec=/opt/kv/kelvarion %u\n"),
             std::string::npos);
   // Space and quote: quoted; the backslash doubles once for quoting and once
   // more for the string value; a percent sign doubles.
-  EXPECT_NE(desktop_entry_text("/opt/my apps/k\"v%/kelvarion")
+  EXPECT_NE(platform::desktop_entry_text("/opt/my apps/k\"v%/kelvarion")
                 .find("Exec=\"/opt/my apps/k\\\\\"v%%/kelvarion\" %u\n"),
             std::string::npos);
-  EXPECT_NE(desktop_entry_text("/x").find("MimeType=x-scheme-handler/kelvarion;\n"),
+  EXPECT_NE(platform::desktop_entry_text("/x").find("MimeType=x-scheme-handler/kelvarion;\n"),
             std::string::npos);
 }
 
 TEST(DeepLinkTest, DefaultHandlerIsSetWithoutTouchingOtherEntries) {
-  EXPECT_EQ(with_default_handler(""),
+  EXPECT_EQ(platform::with_default_handler(""),
             "[Default Applications]\nx-scheme-handler/kelvarion=kelvarion.desktop\n");
-  EXPECT_EQ(with_default_handler("[Default Applications]\ntext/html=firefox.desktop\n\n"
+  EXPECT_EQ(platform::with_default_handler("[Default Applications]\ntext/html=firefox.desktop\n\n"
                                  "[Added Associations]\nimage/png=eog.desktop\n"),
             "[Default Applications]\ntext/html=firefox.desktop\n"
             "x-scheme-handler/kelvarion=kelvarion.desktop\n\n"
             "[Added Associations]\nimage/png=eog.desktop\n");
-  EXPECT_EQ(with_default_handler("[Default Applications]\nx-scheme-handler/kelvarion=old.desktop\n"),
+  EXPECT_EQ(platform::with_default_handler("[Default Applications]\nx-scheme-handler/kelvarion=old.desktop\n"),
             "[Default Applications]\nx-scheme-handler/kelvarion=kelvarion.desktop\n");
-  EXPECT_EQ(with_default_handler("[Added Associations]\na=b.desktop\n"),
+  EXPECT_EQ(platform::with_default_handler("[Added Associations]\na=b.desktop\n"),
             "[Added Associations]\na=b.desktop\n\n[Default Applications]\n"
             "x-scheme-handler/kelvarion=kelvarion.desktop\n");
 }
 
 TEST(DeepLinkTest, RegistrationWritesBothFilesAndKeepsOtherDefaults) {
   test::TempDir dir;
-  DeepLinkPaths paths{dir.path() / "share/applications/kelvarion.desktop",
+  platform::DesktopEntryPaths paths{dir.path() / "share/applications/kelvarion.desktop",
                       dir.path() / "config/mimeapps.list"};
   std::filesystem::create_directories(paths.mimeapps.parent_path());
   std::ofstream(paths.mimeapps) << "[Default Applications]\ntext/html=web.desktop\n";
-  register_url_scheme(paths, "/opt/kelvarion");
+  platform::write_desktop_entry(paths, "/opt/kelvarion");
   std::ifstream in(paths.mimeapps);
   std::stringstream text;
   text << in.rdbuf();

@@ -14,7 +14,7 @@
 #include "src/secrets/master_key.hpp"
 #include "src/secrets/secrets_error.hpp"
 #include "tests/support/test_support.hpp"
-#include "tests/unit/secrets/env_guard.hpp"
+#include "tests/support/env_guard.hpp"
 
 namespace kv {
 namespace {

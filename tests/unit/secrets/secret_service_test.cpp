@@ -1,5 +1,3 @@
-#include "platform/linux/secret_service.hpp"
-
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -9,10 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/ports/key_store.hpp"
 #include "src/secrets/master_key.hpp"
 #include "src/secrets/sealing.hpp"
 #include "tests/support/test_support.hpp"
-#include "tests/unit/secrets/env_guard.hpp"
+#include "tests/support/env_guard.hpp"
 
 namespace kv {
 namespace {
@@ -28,8 +27,8 @@ TEST(SecretServiceBoundsTest, NoBusMeansNoServiceWithoutWaiting) {
   env.set("XDG_RUNTIME_DIR", "/nonexistent-runtime-dir");
   EXPECT_FALSE(platform::session_bus_configured());
   auto start = Clock::now();
-  EXPECT_EQ(platform::secret_service_lookup_master_key(std::chrono::seconds(30)).status,
-            platform::SecretServiceStatus::Unavailable);
+  EXPECT_EQ(platform::SecretServiceKeyStore().lookup_master_key(std::chrono::seconds(30)).outcome,
+            KeyStore::Outcome::Unavailable);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
 }
 
@@ -49,9 +48,11 @@ TEST(SecretServiceBoundsTest, BusThatNeverAnswersIsGivenUpOnTime) {
   test::EnvGuard env;
   env.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path);
   auto start = Clock::now();
-  EXPECT_EQ(platform::secret_service_lookup_master_key(std::chrono::milliseconds(300)).status,
-            platform::SecretServiceStatus::Unavailable);
-  EXPECT_FALSE(platform::secret_service_store_master_key("not-a-real-key", std::chrono::milliseconds(300)));
+  EXPECT_EQ(
+      platform::SecretServiceKeyStore().lookup_master_key(std::chrono::milliseconds(300)).outcome,
+      KeyStore::Outcome::Unavailable);
+  EXPECT_FALSE(platform::SecretServiceKeyStore().store_master_key("not-a-real-key",
+                                                                  std::chrono::milliseconds(300)));
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
   ::close(fd);
 }
@@ -87,8 +88,8 @@ TEST_F(SecretServiceTest, SealsUnderTheServiceKeyAndKeepsNoKeyOnDisk) {
   const std::string sealed = seal_secret("sk-service");
   EXPECT_EQ(sealed.rfind("kvsealed:1:s:", 0), 0u) << sealed;
   EXPECT_FALSE(fs::exists(key_file()));
-  EXPECT_EQ(platform::secret_service_lookup_master_key(std::chrono::seconds(10)).status,
-            platform::SecretServiceStatus::Found);
+  EXPECT_EQ(platform::SecretServiceKeyStore().lookup_master_key(std::chrono::seconds(10)).outcome,
+            KeyStore::Outcome::Found);
   secrets::forget_master_keys();  // a restart: the key comes back from the service
   EXPECT_EQ(unseal_secret(sealed), "sk-service");
   EXPECT_EQ(unseal_secret(seal_secret("second")), "second");

@@ -10,7 +10,7 @@
 #include "src/lib/router/router.hpp"
 #include "src/secrets/master_key.hpp"
 #include "tests/support/test_support.hpp"
-#include "tests/unit/secrets/env_guard.hpp"
+#include "tests/support/env_guard.hpp"
 
 namespace kv::test {
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/linux/ui_language.hpp"
 #include "tests/unit/settings/settings_fixture.hpp"
 
 namespace kv {

@@ -1,15 +1,13 @@
-#include "platform/linux/shell/external_open.hpp"
+#include "platform/linux/ports/launcher.hpp"
 
 #include <gio/gio.h>
 
-#include "platform/linux/shell/harness.hpp"
+#include "platform/linux/ports/harness.hpp"
 #include "src/core/errors.hpp"
 
-namespace kv::shell {
+namespace kv::platform {
 
-void launch_default_handler(const std::string& uri) {
-  // Under the test harness nothing is started: tests read what would have
-  // been opened, and no browser or file manager appears on the test machine.
+void GioLauncher::open(const std::string& uri) {
   if (harness_dir()) {
     harness_note("launched " + uri);
     return;
@@ -21,4 +19,4 @@ void launch_default_handler(const std::string& uri) {
   throw CommandError("failed to open " + uri + ": " + reason);
 }
 
-}  // namespace kv::shell
+}  // namespace kv::platform

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-namespace kv::shell {
+namespace kv::platform {
 
 std::optional<std::filesystem::path> harness_dir();
 
 // Appends "<CLOCK_MONOTONIC ns> <what>" to events.log in the harness folder.
 void harness_note(const std::string& what);
 
-}  // namespace kv::shell
+}  // namespace kv::platform

@@ -1,4 +1,4 @@
-#include "platform/linux/shell/harness.hpp"
+#include "platform/linux/ports/harness.hpp"
 
 #include <time.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <mutex>
 
-namespace kv::shell {
+namespace kv::platform {
 
 std::optional<std::filesystem::path> harness_dir() {
   const char* dir = std::getenv("KELVARION_TEST_HARNESS");
@@ -26,4 +26,4 @@ void harness_note(const std::string& what) {
   out << ns << ' ' << what << '\n';
 }
 
-}  // namespace kv::shell
+}  // namespace kv::platform

@@ -1,4 +1,4 @@
-#include "platform/linux/ui_language.hpp"
+#include "platform/linux/ports/ui_language.hpp"
 
 #include <cstdlib>
 
@@ -33,7 +33,7 @@ std::string locale_name_to_tag(std::string_view name) {
   return tag;
 }
 
-std::string preferred_ui_language() {
+std::string LocaleUiLanguage::preferred() const {
   for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(var);
     if (value && *value) return locale_name_to_tag(value);

@@ -1,4 +1,4 @@
-#include "platform/linux/secret_service.hpp"
+#include "platform/linux/ports/key_store.hpp"
 
 #include <libsecret/secret.h>
 #include <sys/stat.h>
@@ -14,6 +14,9 @@
 
 namespace kv::platform {
 namespace {
+
+using Outcome = KeyStore::Outcome;
+using Lookup = KeyStore::Lookup;
 
 constexpr const char* kPurposeAttr = "purpose";
 constexpr const char* kPurposeValue = "master-key";
@@ -38,16 +41,16 @@ struct BoundedCall {
   std::mutex mutex;
   std::condition_variable done_cv;
   bool done = false;
-  SecretLookup result;
+  Lookup result;
   GCancellable* cancellable = g_cancellable_new();
   ~BoundedCall() { g_object_unref(cancellable); }
 };
 
-SecretLookup run_bounded(std::function<SecretLookup(GCancellable*)> work,
+Lookup run_bounded(std::function<Lookup(GCancellable*)> work,
                          std::chrono::milliseconds timeout) {
   auto call = std::make_shared<BoundedCall>();
   std::thread([call, work = std::move(work)] {
-    SecretLookup result = work(call->cancellable);
+    Lookup result = work(call->cancellable);
     std::lock_guard lock(call->mutex);
     call->result = std::move(result);
     call->done = true;
@@ -78,7 +81,7 @@ bool session_bus_configured() {
   return stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-SecretLookup secret_service_lookup_master_key(std::chrono::milliseconds timeout) {
+Lookup SecretServiceKeyStore::lookup_master_key(std::chrono::milliseconds timeout) {
   if (!session_bus_configured()) return {};
   return run_bounded(
       [](GCancellable* cancellable) {
@@ -90,19 +93,20 @@ SecretLookup secret_service_lookup_master_key(std::chrono::milliseconds timeout)
           // dropped all the same since there is nothing the user could do.
           g_error_free(error);
           if (value) secret_password_free(value);
-          return SecretLookup{};
+          return Lookup{};
         }
-        if (!value) return SecretLookup{SecretServiceStatus::NotFound, {}};
-        SecretLookup found{SecretServiceStatus::Found, value};
+        if (!value) return Lookup{Outcome::NotFound, {}};
+        Lookup found{Outcome::Found, value};
         secret_password_free(value);
         return found;
       },
       timeout);
 }
 
-bool secret_service_store_master_key(const std::string& value, std::chrono::milliseconds timeout) {
+bool SecretServiceKeyStore::store_master_key(const std::string& value,
+                                             std::chrono::milliseconds timeout) {
   if (!session_bus_configured()) return false;
-  SecretLookup outcome = run_bounded(
+  Lookup stored = run_bounded(
       [value](GCancellable* cancellable) {
         GError* error = nullptr;
         gboolean ok = secret_password_store_sync(&master_key_schema(), SECRET_COLLECTION_DEFAULT,
@@ -110,10 +114,10 @@ bool secret_service_store_master_key(const std::string& value, std::chrono::mill
                                                  cancellable, &error, kPurposeAttr, kPurposeValue,
                                                  nullptr);
         if (error) g_error_free(error);
-        return SecretLookup{ok ? SecretServiceStatus::Found : SecretServiceStatus::Unavailable, {}};
+        return Lookup{ok ? Outcome::Found : Outcome::Unavailable, {}};
       },
       timeout);
-  return outcome.status == SecretServiceStatus::Found;
+  return stored.outcome == Outcome::Found;
 }
 
 }  // namespace kv::platform
