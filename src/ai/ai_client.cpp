@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "src/ai/http_status.hpp"
+#include "src/net/http_status.hpp"
 #include "src/core/utf8.hpp"
 #include "src/core/json.hpp"
 #include "src/core/text.hpp"

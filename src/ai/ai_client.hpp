@@ -4,7 +4,7 @@
 #include <string>
 
 #include "src/ai/ai_error.hpp"
-#include "src/ai/http_client.hpp"
+#include "src/net/http_client.hpp"
 
 namespace kv {
 

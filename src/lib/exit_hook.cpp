@@ -1,6 +1,6 @@
 #include "src/lib/exit_hook.hpp"
 
-#include "src/ai/http_cancel.hpp"
+#include "src/net/http_cancel.hpp"
 
 namespace kv {
 

@@ -1,11 +1,11 @@
-#include "src/ai/curl_library.hpp"
+#include "src/net/curl_library.hpp"
 
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "src/ai/http_client.hpp"
+#include "src/net/http_client.hpp"
 #include "src/core/runtime_library.hpp"
 
 namespace kv::http {

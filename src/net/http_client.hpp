@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/ai/http_cancel.hpp"
+#include "src/net/http_cancel.hpp"
 
 namespace kv::http {
 

@@ -1,4 +1,4 @@
-#include "src/ai/http_cancel.hpp"
+#include "src/net/http_cancel.hpp"
 
 namespace kv::http {
 

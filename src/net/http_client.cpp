@@ -1,4 +1,4 @@
-#include "src/ai/http_client.hpp"
+#include "src/net/http_client.hpp"
 
 #include <openssl/evp.h>
 
@@ -6,7 +6,7 @@
 #include <cctype>
 #include <mutex>
 
-#include "src/ai/curl_library.hpp"
+#include "src/net/curl_library.hpp"
 
 namespace kv::http {
 namespace {

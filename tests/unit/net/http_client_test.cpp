@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "src/ai/http_client.hpp"
+#include "src/net/http_client.hpp"
 #include "tests/standins/loopback_server.hpp"
 
 namespace kv {

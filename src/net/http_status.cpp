@@ -1,4 +1,4 @@
-#include "src/ai/http_status.hpp"
+#include "src/net/http_status.hpp"
 
 #include <cstdio>
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "src/ai/http_client.hpp"
+#include "src/net/http_client.hpp"
 #include "tests/support/test_support.hpp"
 
 extern char** environ;
