@@ -10,7 +10,7 @@
 #include "src/commands/backup/backup_json.hpp"
 #include "src/commands/backup/backup_paths.hpp"
 #include "src/commands/backup/safe_log_path.hpp"
-#include "src/commands/backup/zip_writer.hpp"
+#include "src/formats/zip_writer.hpp"
 #include "src/core/clock.hpp"
 #include "src/core/files.hpp"
 #include "src/db/row_ops.hpp"
@@ -154,20 +154,22 @@ std::string build_backup_zip(db::Db& db) {
       with_backup_db_errors([&] { return write_document(lock.conn(), exported_at, json); });
 
   std::filesystem::path dir = backup_data_dir();
-  ZipWriter zip(dos_time_utc(clock().now()));
-  zip.add("data.json", json);
-  json = std::string();  // only the compressed copy is kept from here
-  // A name is taken before its file is read, so a later row with the same
-  // name is skipped even when this row's file cannot be read.
-  std::unordered_set<std::string> names;
-  for (const LogRow& log : logs) {
-    auto name = safe_log_path(log.file_path);
-    if (!name || !names.insert(*name).second) continue;
-    auto bytes = read_regular_file(resolve_log_path(dir, *name));
-    if (!bytes) continue;
-    zip.add(*name, *bytes);
-  }
-  return zip.finish();
+  return with_backup_zip_errors([&] {
+    ZipWriter zip(dos_time_utc(clock().now()));
+    zip.add("data.json", json);
+    json = std::string();  // only the compressed copy is kept from here
+    // A name is taken before its file is read, so a later row with the same
+    // name is skipped even when this row's file cannot be read.
+    std::unordered_set<std::string> names;
+    for (const LogRow& log : logs) {
+      auto name = safe_log_path(log.file_path);
+      if (!name || !names.insert(*name).second) continue;
+      auto bytes = read_regular_file(resolve_log_path(dir, *name));
+      if (!bytes) continue;
+      zip.add(*name, *bytes);
+    }
+    return zip.finish();
+  });
 }
 
 }  // namespace kv

@@ -7,6 +7,7 @@
 #include "src/core/errors.hpp"
 #include "src/core/files.hpp"
 #include "src/db/db.hpp"
+#include "src/formats/zip_error.hpp"
 
 namespace kv {
 
@@ -37,6 +38,18 @@ BackupError db_error_to_backup_error(const db::DbError& error);
 
 // db::data_dir() with its failure converted as above.
 std::filesystem::path backup_data_dir();
+
+// Runs `body`, turning a failure of the ZIP reader or writer into the Zip or
+// Io variant with the same detail.
+template <typename Body>
+auto with_backup_zip_errors(Body&& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const ZipError& e) {
+    if (e.kind() == ZipError::Kind::Io) throw BackupError::io(e.what());
+    throw BackupError::zip(e.what());
+  }
+}
 
 // Runs `body`, turning a refused file operation into the Io variant.
 template <typename Body>

@@ -2,14 +2,14 @@
 
 #include "src/commands/backup/backup_error.hpp"
 #include "src/commands/backup/backup_json.hpp"
-#include "src/commands/backup/json_cursor.hpp"
+#include "src/formats/json_cursor.hpp"
 #include "src/core/utf8.hpp"
 
 namespace kv {
 BackupData read_backup_data(ZipReader& archive) {
   auto entry = archive.find("data.json");
   if (!entry) throw BackupError::invalid_file("缺少 data.json");
-  std::string bytes = archive.read(*entry);
+  std::string bytes = with_backup_zip_errors([&] { return archive.read(*entry); });
   if (!utf8::is_valid(bytes)) throw BackupError::io("stream did not contain valid UTF-8");
   BackupData data;
   try {
@@ -21,9 +21,13 @@ BackupData read_backup_data(ZipReader& archive) {
   return data;
 }
 
+std::unique_ptr<ZipReader> open_backup_archive(const std::string& path) {
+  return with_backup_zip_errors([&] { return std::make_unique<ZipReader>(path); });
+}
+
 BackupData read_backup_file(const std::string& path) {
-  ZipReader archive(path);
-  return read_backup_data(archive);
+  std::unique_ptr<ZipReader> archive = open_backup_archive(path);
+  return read_backup_data(*archive);
 }
 
 }  // namespace kv

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "src/commands/backup/json_cursor.hpp"
+#include "src/formats/json_cursor.hpp"
 
 namespace kv {
 namespace {

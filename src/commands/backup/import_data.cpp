@@ -283,8 +283,8 @@ Json to_json(const ImportStats& s) {
 ImportStats import_data(db::Db& db, const std::string& path, const std::string& mode) {
   auto lock = db.lock();
   db::Connection& conn = lock.conn();
-  ZipReader archive(path);
-  BackupData data = read_backup_data(archive);
+  std::unique_ptr<ZipReader> archive = open_backup_archive(path);
+  BackupData data = read_backup_data(*archive);
   std::filesystem::path dir = backup_data_dir();
   if (mode != "merge" && mode != "replace") throw BackupError::invalid_mode();
 
@@ -295,7 +295,7 @@ ImportStats import_data(db::Db& db, const std::string& path, const std::string& 
 
   // Every log file is unpacked before the database is touched: a bad entry
   // fails the import while nothing has changed.
-  StagedLogs staged(archive, log_targets(data.ai_logs, dir), dir);
+  StagedLogs staged(*archive, log_targets(data.ai_logs, dir), dir);
 
   ImportStats stats = with_backup_db_errors([&] {
     db::Transaction tx(conn);

@@ -110,7 +110,7 @@ void StagedLogs::stage_all(ZipReader& archive, const std::vector<LogTarget>& tar
   for (const LogTarget& t : targets) {
     auto entry = archive.find(t.entry_name);
     if (!entry) continue;
-    std::string bytes = archive.read(*entry);
+    std::string bytes = with_backup_zip_errors([&] { return archive.read(*entry); });
     std::string file = std::to_string(items_.size());
     write_synced(folder_ / file, bytes);
     items_.push_back({folder_ / file, t.target});

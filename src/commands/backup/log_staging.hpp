@@ -12,7 +12,7 @@
 
 #include "src/commands/backup/backup_data.hpp"
 #include "src/commands/backup/staging_manifest.hpp"
-#include "src/commands/backup/zip_reader.hpp"
+#include "src/formats/zip_reader.hpp"
 
 namespace kv {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/commands/backup/backup_json.hpp"
-#include "src/commands/backup/json_cursor.hpp"
+#include "src/formats/json_cursor.hpp"
 
 namespace kv {
 namespace {

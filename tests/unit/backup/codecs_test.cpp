@@ -9,9 +9,9 @@
 #include "src/commands/backup/backup_error.hpp"
 #include "src/commands/backup/backup_file.hpp"
 #include "src/commands/backup/backup_json.hpp"
-#include "src/commands/backup/deflate64.hpp"
+#include "src/formats/deflate64.hpp"
 #include "src/commands/backup/import_data.hpp"
-#include "src/commands/backup/zip_reader.hpp"
+#include "src/formats/zip_reader.hpp"
 #include "tests/unit/backup/backup_fixture.hpp"
 #include "tests/unit/backup/zip_craft.hpp"
 

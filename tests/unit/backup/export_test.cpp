@@ -12,7 +12,7 @@
 #include "src/commands/backup/backup_file.hpp"
 #include "src/commands/backup/backup_json.hpp"
 #include "src/commands/backup/export_commands.hpp"
-#include "src/commands/backup/zip_writer.hpp"
+#include "src/formats/zip_writer.hpp"
 #include "tests/unit/backup/backup_fixture.hpp"
 
 namespace kv {

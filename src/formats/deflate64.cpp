@@ -1,4 +1,4 @@
-#include "src/commands/backup/deflate64.hpp"
+#include "src/formats/deflate64.hpp"
 
 #include <array>
 #include <cstdint>

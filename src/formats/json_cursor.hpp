@@ -4,6 +4,14 @@
 // line and column where it was found: wrong types are never converted, a
 // record's repeated key fails as soon as it is read, and its first missing
 // required key is named after the record has been read.
+//
+// Why a second reader beside src/core/json.hpp, which follows the same
+// rules: that one parses a whole document into a tree before any rule is
+// checked. For a backup of a large store the tree costs several times the
+// file's size in memory and keeps no trace of where a value stood, while the
+// import must report the first fault by line and column. This one keeps
+// only the record being read. Command arguments and service replies are
+// small and stay with the tree reader.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "src/commands/backup/json_cursor.hpp"
+#include "src/formats/json_cursor.hpp"
 
 #include <charconv>
 #include <clocale>

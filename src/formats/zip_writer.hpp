@@ -1,5 +1,5 @@
 #pragma once
-// Writing backup archives in memory: every entry Deflate level 6, one
+// Writing ZIP archives (the backups) in memory: every entry Deflate level 6, one
 // modification time for the whole archive, UNIX mode 0644, no encryption, no
 // comment and no folder entries. libdeflate compresses each entry (several
 // times faster than zlib at the same level); libzip lays out the archive
@@ -26,16 +26,16 @@ DosTime dos_time_utc(TimePoint t);
 
 class ZipWriter {
  public:
-  // Throws BackupError Zip when the archive cannot be started.
+  // Throws ZipError (Archive) when the archive cannot be started.
   explicit ZipWriter(DosTime modified);
   ~ZipWriter();
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
 
-  // Compresses and adds an entry. Throws BackupError Zip.
+  // Compresses and adds an entry. Throws ZipError (Archive).
   void add(const std::string& name, std::string_view bytes);
 
-  // The whole archive. Throws BackupError Zip.
+  // The whole archive. Throws ZipError (Archive).
   std::string finish();
 
  private:

@@ -1,4 +1,4 @@
-#include "src/commands/backup/zip_codecs.hpp"
+#include "src/formats/zip_codecs.hpp"
 
 #include <libdeflate.h>
 #include <lzma.h>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "src/commands/backup/deflate64.hpp"
+#include "src/formats/deflate64.hpp"
 
 namespace kv {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/commands/backup/zip_writer.hpp"
+#include "src/formats/zip_writer.hpp"
 
 #include <libdeflate.h>
 #include <zip.h>
@@ -8,7 +8,7 @@
 #include <ctime>
 #include <memory>
 
-#include "src/commands/backup/backup_error.hpp"
+#include "src/formats/zip_error.hpp"
 
 namespace kv {
 namespace {
@@ -85,17 +85,17 @@ ZipWriter::ZipWriter(DosTime modified) : modified_(modified) {
   zip_error_t error;
   zip_error_init(&error);
   buffer_ = zip_source_buffer_create(nullptr, 0, 0, &error);
-  if (!buffer_) throw BackupError::zip(error_text(&error));
+  if (!buffer_) throw ZipError(ZipError::Kind::Archive, error_text(&error));
   archive_ = zip_open_from_source(buffer_, ZIP_TRUNCATE, &error);
   if (!archive_) {
     zip_source_free(buffer_);
-    throw BackupError::zip(error_text(&error));
+    throw ZipError(ZipError::Kind::Archive, error_text(&error));
   }
   zip_error_fini(&error);
   // The archive is read back from the buffer after it is closed.
   zip_source_keep(buffer_);
   compressor_ = libdeflate_alloc_compressor(6);
-  if (!compressor_) throw BackupError::zip("Malloc failure");
+  if (!compressor_) throw ZipError(ZipError::Kind::Archive, "Malloc failure");
 }
 
 ZipWriter::~ZipWriter() {
@@ -118,26 +118,27 @@ void ZipWriter::add(const std::string& name, std::string_view bytes) {
   if (!source) {
     zip_error_fini(&p->error);
     delete p;
-    throw BackupError::zip(zip_strerror(archive_));
+    throw ZipError(ZipError::Kind::Archive, zip_strerror(archive_));
   }
   zip_int64_t index = zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
   if (index < 0) {
     zip_source_free(source);
-    throw BackupError::zip(zip_strerror(archive_));
+    throw ZipError(ZipError::Kind::Archive, zip_strerror(archive_));
   }
   auto i = static_cast<zip_uint64_t>(index);
   if (zip_set_file_compression(archive_, i, ZIP_CM_DEFLATE, 6) != 0 ||
       zip_file_set_dostime(archive_, i, modified_.time, modified_.date, 0) != 0 ||
       zip_file_set_external_attributes(archive_, i, 0, ZIP_OPSYS_UNIX, kRegularFile0644) != 0)
-    throw BackupError::zip(zip_strerror(archive_));
+    throw ZipError(ZipError::Kind::Archive, zip_strerror(archive_));
 }
 
 std::string ZipWriter::finish() {
-  if (zip_close(archive_) != 0) throw BackupError::zip(zip_strerror(archive_));
+  if (zip_close(archive_) != 0) throw ZipError(ZipError::Kind::Archive, zip_strerror(archive_));
   archive_ = nullptr;
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_source_open(buffer_) != 0) throw BackupError::zip(zip_error_strerror(zip_source_error(buffer_)));
+  if (zip_source_open(buffer_) != 0)
+    throw ZipError(ZipError::Kind::Archive, zip_error_strerror(zip_source_error(buffer_)));
   std::string out;
   if (zip_source_stat(buffer_, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) out.reserve(st.size);
   char chunk[256 * 1024];
@@ -146,7 +147,7 @@ std::string ZipWriter::finish() {
     if (n < 0) {
       std::string text = zip_error_strerror(zip_source_error(buffer_));
       zip_source_close(buffer_);
-      throw BackupError::zip(text);
+      throw ZipError(ZipError::Kind::Archive, text);
     }
     if (n == 0) break;
     out.append(chunk, static_cast<size_t>(n));

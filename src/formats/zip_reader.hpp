@@ -1,5 +1,5 @@
 #pragma once
-// Reading backup archives: opens the file once, finds entries by their exact
+// Reading ZIP archives (the backups): opens the file once, finds entries by their exact
 // name and unpacks them whole. Stored and bzip2 entries are unpacked by
 // libzip; Deflate, LZMA, XZ, Zstandard and Deflate64 entries by the decoders
 // of zip_codecs over the raw data. Every unpacked size is capped: an entry may not unpack
@@ -20,7 +20,8 @@ class ZipReader {
   static constexpr std::uint64_t kMaxEntryBytes = 512ull << 20;
   static constexpr std::uint64_t kMaxTotalBytes = 1ull << 30;
 
-  // Io when the file cannot be opened, Zip when it is not a readable archive.
+  // ZipError: Io when the file cannot be opened, Archive when it is not a
+  // readable archive.
   explicit ZipReader(const std::string& path);
   ~ZipReader();
   ZipReader(const ZipReader&) = delete;
@@ -41,7 +42,7 @@ class ZipReader {
   // An entry must not outlive the reader that found it.
   std::optional<Entry> find(std::string_view name);
 
-  // The entry's bytes. Throws BackupError: Zip when a size limit is passed,
+  // The entry's bytes. Throws ZipError: Archive when a size limit is passed,
   // Io when the data is damaged or fails its checksum.
   std::string read(const Entry& entry);
 

@@ -1,4 +1,4 @@
-#include "src/commands/backup/zip_reader.hpp"
+#include "src/formats/zip_reader.hpp"
 
 #include <unistd.h>
 #include <libdeflate.h>
@@ -6,10 +6,9 @@
 
 #include <memory>
 
-#include "src/commands/backup/backup_error.hpp"
-#include "src/commands/backup/backup_paths.hpp"
-#include "src/commands/backup/zip_codecs.hpp"
 #include "src/core/files.hpp"
+#include "src/formats/zip_codecs.hpp"
+#include "src/formats/zip_error.hpp"
 
 namespace kv {
 namespace {
@@ -23,8 +22,8 @@ std::string libzip_error_text(int code) {
 }
 
 [[noreturn]] void throw_too_large(const std::string& name, std::uint64_t limit) {
-  throw BackupError::zip("entry \"" + name + "\" unpacks to more than " + std::to_string(limit) +
-                         " bytes");
+  throw ZipError(ZipError::Kind::Archive,
+                 "entry \"" + name + "\" unpacks to more than " + std::to_string(limit) + " bytes");
 }
 
 }  // namespace
@@ -32,10 +31,10 @@ std::string libzip_error_text(int code) {
 ZipReader::ZipReader(const std::string& path) {
   std::string error;
   files::Fd fd = files::open_regular_file(path, error);
-  if (!fd.valid()) throw BackupError::io(error);
+  if (!fd.valid()) throw ZipError(ZipError::Kind::Io, error);
   int code = 0;
   archive_ = zip_fdopen(fd.get(), ZIP_RDONLY, &code);
-  if (!archive_) throw BackupError::zip(libzip_error_text(code));
+  if (!archive_) throw ZipError(ZipError::Kind::Archive, libzip_error_text(code));
   // The archive closes it from now on.
   fd.release();
 }
@@ -70,10 +69,11 @@ std::string ZipReader::read(const Entry& entry) {
   if (entry.size > kMaxEntryBytes || entry.compressed_size > kMaxEntryBytes)
     throw_too_large(entry.name, kMaxEntryBytes);
   if (total_read_ + entry.size > kMaxTotalBytes)
-    throw BackupError::zip("the archive unpacks to more than " + std::to_string(kMaxTotalBytes) +
-                           " bytes");
+    throw ZipError(ZipError::Kind::Archive,
+                   "the archive unpacks to more than " + std::to_string(kMaxTotalBytes) + " bytes");
   std::string data = raw_decoder_handles(entry.method) ? read_raw(entry) : read_with_libzip(entry);
-  if (data.size() != entry.size) throw BackupError::io("entry \"" + entry.name + "\" is truncated");
+  if (data.size() != entry.size)
+    throw ZipError(ZipError::Kind::Io, "entry \"" + entry.name + "\" is truncated");
   total_read_ += data.size();
   return data;
 }
@@ -85,7 +85,7 @@ std::string ZipReader::read_with_libzip(const Entry& entry) {
   char buf[64 * 1024];
   for (;;) {
     zip_int64_t n = zip_fread(file, buf, sizeof buf);
-    if (n < 0) throw BackupError::io(zip_file_strerror(file));
+    if (n < 0) throw ZipError(ZipError::Kind::Io, zip_file_strerror(file));
     if (n == 0) break;
     // The declared size is the limit: a lying header does not let the
     // entry inflate further.
@@ -101,23 +101,23 @@ std::string ZipReader::read_raw(const Entry& entry) {
   char buf[64 * 1024];
   for (;;) {
     zip_int64_t n = zip_fread(file, buf, sizeof buf);
-    if (n < 0) throw BackupError::io(zip_file_strerror(file));
+    if (n < 0) throw ZipError(ZipError::Kind::Io, zip_file_strerror(file));
     if (n == 0) break;
     packed.append(buf, static_cast<size_t>(n));
     if (packed.size() > entry.compressed_size) break;
   }
   if (packed.size() != entry.compressed_size)
-    throw BackupError::io("entry \"" + entry.name + "\" is truncated");
+    throw ZipError(ZipError::Kind::Io, "entry \"" + entry.name + "\" is truncated");
   std::string out;
   try {
     out = decode_raw_entry(entry.method, packed, static_cast<size_t>(entry.size),
                            static_cast<size_t>(entry.size));
   } catch (const CodecError& e) {
     if (e.kind() == CodecError::Kind::TooLarge) throw_too_large(entry.name, entry.size);
-    throw BackupError::io(e.what());
+    throw ZipError(ZipError::Kind::Io, e.what());
   }
   // These decoders do not check the entry's CRC themselves.
-  if (libdeflate_crc32(0, out.data(), out.size()) != entry.crc) throw BackupError::io("CRC error");
+  if (libdeflate_crc32(0, out.data(), out.size()) != entry.crc) throw ZipError(ZipError::Kind::Io, "CRC error");
   return out;
 }
 
