@@ -43,6 +43,21 @@ function ImageLink({ src, alt, title }: ComponentProps<"img">) {
   );
 }
 
+// The style reset takes every table border and cell padding away, so a
+// review's table would read as loose words. A wide table scrolls sideways
+// inside the card instead of pushing it wider.
+const Table = ({ children, ...p }: ComponentProps<"table">) => (
+  <div className="my-2 max-w-full overflow-x-auto">
+    <table {...p} className="border-collapse">
+      {children}
+    </table>
+  </div>
+);
+
+// Rules and code backgrounds mix the text colour into the card, so they stand
+// out as well on the dark card as on the light one.
+const RULE = "border-foreground/20";
+
 const overrides: MarkdownToJSX.Overrides = {
   h1: { props: { className: "mt-3 mb-2 text-lg font-bold" } },
   h2: { props: { className: "mt-3 mb-1.5 text-base font-semibold" } },
@@ -51,8 +66,11 @@ const overrides: MarkdownToJSX.Overrides = {
   ul: { props: { className: "my-1.5 list-disc space-y-0.5 pl-5" } },
   ol: { props: { className: "my-1.5 list-decimal space-y-0.5 pl-5" } },
   strong: { props: { className: "font-semibold" } },
-  blockquote: { props: { className: "my-1.5 border-l-2 border-border pl-3 text-muted-foreground" } },
+  blockquote: { props: { className: `my-2 border-l-[3px] ${RULE} py-0.5 pl-3 text-muted-foreground` } },
   hr: { props: { className: "my-3 border-border" } },
+  table: Table,
+  th: { props: { className: `border ${RULE} bg-foreground/5 px-2.5 py-1.5 text-left font-semibold` } },
+  td: { props: { className: `border ${RULE} px-2.5 py-1.5 align-top` } },
   a: Link,
   img: ImageLink,
   // With raw HTML off, the only inputs are task-list boxes: shown, not ticked.
@@ -72,13 +90,16 @@ const options: MarkdownToJSX.Options = {
   renderRule(next, node, _children, state) {
     if (node.type === RuleType.codeInline)
       return (
-        <code key={state.key} className="rounded bg-muted px-1 py-0.5 font-mono text-xs">
+        <code key={state.key} className="rounded bg-foreground/[0.07] px-1 py-0.5 font-mono text-xs">
           {node.text}
         </code>
       );
     if (node.type === RuleType.codeBlock)
       return (
-        <pre key={state.key} className="my-2 overflow-x-auto rounded-md bg-muted p-3 font-mono text-xs [&_code]:bg-transparent [&_code]:p-0">
+        <pre
+          key={state.key}
+          className={`my-2 overflow-x-auto rounded-md border ${RULE} bg-foreground/5 p-3 font-mono text-xs leading-normal [&_code]:bg-transparent [&_code]:p-0`}
+        >
           <code className={node.lang ? `language-${node.lang}` : undefined}>{node.text}</code>
         </pre>
       );

@@ -140,6 +140,14 @@ describe("MarkdownView", () => {
     expect(container.textContent).toContain("<b>bold</b>");
   });
 
+  it("keeps a table's column alignment and lets a wide table scroll inside its own box", () => {
+    const { container } = render(<MarkdownView content={"| a | b |\n|:--|--:|\n| 1 | 2 |"} />);
+    const table = container.querySelector("table")!;
+    expect(table.parentElement?.className).toContain("overflow-x-auto");
+    const align = [...table.querySelectorAll("th, td")].map((c) => (c as HTMLElement).style.textAlign);
+    expect(align).toEqual(["left", "right", "left", "right"]);
+  });
+
   it("shows raw HTML blocks as text", () => {
     const { container } = render(<MarkdownView content={"<div>block</div>\n\n<script>alert(1)</script>\n\n<img src=x onerror=alert(1)>"} />);
     expect(container.querySelectorAll("div")).toHaveLength(1); // the view's own
