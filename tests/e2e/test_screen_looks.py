@@ -1,6 +1,7 @@
 """End-to-end: how the screens look in the real web view, in both languages
 and colour modes. What is checked here only shows in WebKit's own layout and
-painting: table rules in a review."""
+painting: table rules in a review, emoji in colour, cards in one row lined
+up, and the value badge inside its column."""
 
 import base64
 import os
@@ -174,6 +175,61 @@ class LooksTest(ScreensTest):
                     self.assertGreaterEqual(distance(edge, background), 30,
                                             f"{part} edge {edge} on {background}")
                 self.settled_shot(f"looks-review-{lang}-{theme}.png")
+
+    # -- projects -----------------------------------------------------------
+    def test_cards_of_one_row_line_up_and_emoji_icons_are_in_colour(self):
+        ui, app = self.ui, self.app
+        plain = f"[data-project-id='{self.plain['id']}']"
+        wordy = f"[data-project-id='{self.wordy['id']}']"
+        for lang, theme in MODES:
+            with self.subTest(lang=lang, theme=theme):
+                self.open_in(lang, theme)
+                ui.go("/projects")
+                app.find(wordy + " [data-testid=project-hours-line]")
+                # Same row, so the grid gives both the taller card's height.
+                self.assertEqual(self.rect(plain)["top"], self.rect(wordy)["top"])
+                for part in ("[data-testid=project-name]", "[data-testid=project-hours-line]"):
+                    self.assertAlmostEqual(self.rect(f"{plain} {part}")["top"], self.rect(f"{wordy} {part}")["top"],
+                                           delta=0.5, msg=part)
+
+                # A grey glyph has no coloured pixel at all, the colour one a few
+                # hundred; the picture is taken again until the icon is painted.
+                seen = []
+
+                def icon_in_colour():
+                    width, height, icon = self.element_pixels(wordy + " [data-testid=open-project] [data-icon=emoji]")
+                    seen[:] = [sum(1 for row in icon for p in row if max(p) - min(p) >= 60), width * height]
+                    return seen[0] > seen[1] // 50
+                try:
+                    kv.wait_until(icon_in_colour, 10, what="the icon in colour")
+                except TimeoutError:
+                    self.fail(f"the ☕ icon is drawn in grey: {seen[0]} coloured pixels of {seen[1]}")
+                self.settled_shot(f"looks-projects-{lang}-{theme}.png")
+
+    # -- tasks --------------------------------------------------------------
+    def test_value_badges_stay_inside_their_column(self):
+        ui, app = self.ui, self.app
+        for lang, theme in MODES:
+            with self.subTest(lang=lang, theme=theme):
+                self.open_in(lang, theme)
+                ui.go("/tasks")
+                app.find("[data-testid=pending-section] [data-testid=task-table-header]")
+                cells = app.execute(
+                    "return [...document.querySelectorAll('[data-testid=pending-section] .group')].map((row) => {"
+                    "  const badge = row.querySelector('[data-value-badge]');"
+                    "  const cell = badge.parentElement.getBoundingClientRect();"
+                    "  const b = badge.getBoundingClientRect();"
+                    "  return {value: badge.dataset.valueBadge, cellLeft: cell.left, cellRight: cell.right,"
+                    "          left: b.left, right: b.right};"
+                    "});")
+                self.assertEqual(sorted(c["value"] for c in cells), ["critical", "important", "normal"])
+                header = app.execute(
+                    "const h = document.querySelector('[data-testid=pending-section] [data-testid=task-table-header]');"
+                    "return h.children[3].getBoundingClientRect().left;")
+                for c in cells:
+                    self.assertLessEqual(c["right"], c["cellRight"] + 0.5, c)
+                    self.assertAlmostEqual(c["cellLeft"], header, delta=0.5)
+                self.settled_shot(f"looks-tasks-{lang}-{theme}.png")
 
 
 if __name__ == "__main__":

@@ -22,7 +22,7 @@ export function AchievementBadge({ id, unlocked, size = 48, fallback }: Achievem
   if (unlocked ? !colour : !light || !dark) {
     return (
       <span
-        className="inline-flex shrink-0 items-center justify-center text-2xl leading-none"
+        className="inline-flex shrink-0 items-center justify-center font-emoji text-2xl leading-none"
         style={{ ...box, fontSize: "1.5rem", lineHeight: 1 }}
         data-badge="fallback"
       >

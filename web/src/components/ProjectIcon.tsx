@@ -18,6 +18,7 @@ export function ProjectIcon({ icon, size, className }: ProjectIconProps) {
         src={iconImageSrc(text)}
         alt=""
         draggable={false}
+        data-icon="image"
         className={cn("shrink-0 rounded-md object-cover", className)}
         style={{ width: `${edge * 0.25}rem`, height: `${edge * 0.25}rem` }}
       />
@@ -27,8 +28,9 @@ export function ProjectIcon({ icon, size, className }: ProjectIconProps) {
   const fontSize = size === undefined ? 20 : size * 4;
   return (
     <span
-      className={cn("inline-flex shrink-0 items-center justify-center leading-none", className)}
+      className={cn("inline-flex shrink-0 items-center justify-center font-emoji leading-none", className)}
       style={{ fontSize: `${fontSize}px` }}
+      data-icon="emoji"
     >
       {text}
     </span>

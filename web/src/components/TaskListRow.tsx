@@ -6,6 +6,7 @@ import { useT } from "../stores/localeStore";
 import { ProjectIcon } from "./ProjectIcon";
 import { ValueBadge } from "./ValueBadge";
 import { taskValueLook } from "./taskValues";
+import { TASK_COLUMN } from "./taskColumns";
 
 export interface TaskListRowProps {
   task: Task;
@@ -52,22 +53,22 @@ export function TaskListRow({
       )}
       <span className={cn("min-w-0 flex-1 truncate", done && "text-muted-foreground line-through")}>{task.name}</span>
       {showProject && (
-        <span className="flex w-32 shrink-0 items-center gap-1.5 truncate text-muted-foreground">
+        <span className={cn("flex shrink-0 items-center gap-1.5 truncate text-muted-foreground", TASK_COLUMN.project)}>
           <ProjectIcon icon={task.projectIcon ?? "📁"} size={4} />
           <span className="truncate">{task.projectName ?? t("common.unknownProject")}</span>
         </span>
       )}
-      <span className="w-16 shrink-0">
+      <span className={cn("shrink-0", TASK_COLUMN.value)}>
         <ValueBadge value={task.value} />
       </span>
-      <span className={cn("w-14 shrink-0 text-right font-semibold tabular-nums", taskValueLook(task.value).score)}>
+      <span className={cn("shrink-0 text-right font-semibold tabular-nums", TASK_COLUMN.score, taskValueLook(task.value).score)}>
         {formatScore(task.actualScore)}
       </span>
       {timeText !== undefined && (
-        <span className="w-24 shrink-0 text-right text-xs text-muted-foreground tabular-nums">{timeText}</span>
+        <span className={cn("shrink-0 text-right text-xs text-muted-foreground tabular-nums", TASK_COLUMN.time)}>{timeText}</span>
       )}
       {!hideActions && (
-        <span className="flex w-16 shrink-0 justify-end gap-1 opacity-0 transition-opacity group-hover:opacity-100 focus-within:opacity-100">
+        <span className={cn("flex shrink-0 justify-end gap-1 opacity-0 transition-opacity group-hover:opacity-100 focus-within:opacity-100", TASK_COLUMN.actions)}>
           <button
             type="button"
             onClick={onEdit}

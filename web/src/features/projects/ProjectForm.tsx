@@ -82,7 +82,7 @@ export function ProjectForm({ open, title, initial, error, onClose, onSubmit }: 
                   data-preset={preset}
                   onClick={() => setFields((f) => ({ ...f, emoji: preset, customImage: null }))}
                   className={cn(
-                    "flex aspect-square items-center justify-center rounded-md text-2xl leading-none transition-colors hover:bg-accent",
+                    "flex aspect-square items-center justify-center rounded-md font-emoji text-2xl leading-none transition-colors hover:bg-accent",
                     selected && "bg-primary/10 ring-2 ring-primary",
                   )}
                 >

@@ -2,6 +2,8 @@ import type { Task } from "../../api/types";
 import { TaskListRow } from "../../components/TaskListRow";
 import { formatDateTime } from "../../lib/dates";
 import { useT } from "../../stores/localeStore";
+import { cn } from "../../lib/cn";
+import { TASK_COLUMN } from "../../components/taskColumns";
 
 const ignore = () => {};
 
@@ -17,10 +19,10 @@ export function DoneTaskList({ tasks, week }: { tasks: readonly Task[]; week: bo
         <div className="rounded-lg border bg-card p-2">
           <div className="flex items-center gap-3 px-2 pb-1 text-xs text-muted-foreground">
             <span className="min-w-0 flex-1 truncate">{t("table.taskName")}</span>
-            <span className="w-32 shrink-0 truncate">{t("table.project")}</span>
-            <span className="w-16 shrink-0 truncate">{t("table.value")}</span>
-            <span className="w-14 shrink-0 truncate text-right">{t("table.score")}</span>
-            <span className="w-24 shrink-0 truncate text-right">{t("table.completedAt")}</span>
+            <span className={cn("shrink-0 truncate", TASK_COLUMN.project)}>{t("table.project")}</span>
+            <span className={cn("shrink-0 truncate", TASK_COLUMN.value)}>{t("table.value")}</span>
+            <span className={cn("shrink-0 truncate text-right", TASK_COLUMN.score)}>{t("table.score")}</span>
+            <span className={cn("shrink-0 truncate text-right", TASK_COLUMN.time)}>{t("table.completedAt")}</span>
           </div>
           {tasks.map((task) => (
             <TaskListRow

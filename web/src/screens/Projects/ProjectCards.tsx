@@ -46,7 +46,9 @@ export function OpenProjectCard({ project, first, last, onOpen, onMove, onLaunch
         type="button"
         onClick={onOpen}
         title={t("projects.viewDetail")}
-        className="flex-1 rounded-t-lg p-4 text-left hover:bg-accent/40"
+        // A button centres its content vertically; on a card stretched to its
+        // row's height the head stays at the top and the hours at the bottom.
+        className="flex flex-1 flex-col rounded-t-lg p-4 text-left hover:bg-accent/40"
         data-testid="open-project"
       >
         <CardHead
@@ -59,7 +61,7 @@ export function OpenProjectCard({ project, first, last, onOpen, onMove, onLaunch
             </>
           }
         />
-        <p className="mt-3 text-sm text-muted-foreground">
+        <p className="mt-auto pt-3 text-sm text-muted-foreground" data-testid="project-hours-line">
           {t("common.totalWorkHours")}{" "}
           <span className="font-semibold text-foreground" data-testid="project-hours">
             {formatMinutes(project.totalScore, locale)}
@@ -89,9 +91,9 @@ export function ArchivedProjectCard({ project, onReactivate }: { project: Projec
   const locale = useLocaleStore((s) => s.locale);
   return (
     <div className="flex flex-col rounded-lg border bg-card text-card-foreground opacity-80" data-testid="archived-card" data-project-id={project.id}>
-      <div className="flex-1 p-4">
+      <div className="flex flex-1 flex-col p-4">
         <CardHead project={project} badges={<Badge tone="muted">{t("detail.archived")}</Badge>} />
-        <p className="mt-3 text-sm text-muted-foreground">
+        <p className="mt-auto pt-3 text-sm text-muted-foreground">
           {t("achievements.cumulative")}{" "}
           <span className="font-semibold text-foreground">{formatMinutes(project.totalScore, locale)}</span>
           {project.archivedAt && <> · {t("achievements.archivedOn", { date: project.archivedAt.slice(0, 10) })}</>}
