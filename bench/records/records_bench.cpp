@@ -12,7 +12,7 @@
 #include "src/commands/tasks/task_routes.hpp"
 #include "src/core/uuid.hpp"
 #include "src/db/row_ops.hpp"
-#include "src/lib/router/router.hpp"
+#include "src/router/router.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace kv {

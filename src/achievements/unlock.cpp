@@ -33,20 +33,6 @@ std::vector<std::string> unlock_system_achievements(db::Connection& conn) {
   return new_ids;
 }
 
-void unlock_and_notify_achievements(AppHandle& app, db::Connection& conn) {
-  std::vector<std::string> new_ids = unlock_system_achievements(conn);
-  if (new_ids.empty()) return;
-  Json payload = Json::array();
-  for (const auto& id : new_ids)
-    if (auto notice = achievement_notice_for_id(id)) payload.push_back(to_json(*notice));
-  if (payload.empty()) return;
-  try {
-    app.emit("achievements://unlocked", payload);
-  } catch (const std::exception&) {
-    // The unlocks are stored; a page that missed the event sees them in the list.
-  }
-}
-
 std::optional<AchievementNotice> achievement_notice_for_id(const std::string& id) {
   const AchievementDef* def = find_achievement(id);
   if (!def) return std::nullopt;

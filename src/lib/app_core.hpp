@@ -6,8 +6,8 @@
 
 #include "src/core/worker_pool.hpp"
 #include "src/db/db.hpp"
-#include "src/lib/router/managed_state.hpp"
-#include "src/lib/router/router.hpp"
+#include "src/router/managed_state.hpp"
+#include "src/router/router.hpp"
 
 namespace kv {
 

@@ -8,7 +8,7 @@
 
 #include "src/db/connection.hpp"
 #include "src/lib/app_core.hpp"
-#include "src/lib/router/app_handle.hpp"
+#include "src/router/app_handle.hpp"
 
 namespace kv {
 

@@ -1,6 +1,6 @@
 #include "src/lib/command_bindings.hpp"
 
-#include "src/achievements/achievement_routes.hpp"
+#include "src/commands/achievements/achievement_routes.hpp"
 #include "src/commands/ai/ai_routes.hpp"
 #include "src/commands/analysis/analysis_routes.hpp"
 #include "src/commands/backup/backup_routes.hpp"
@@ -8,7 +8,7 @@
 #include "src/commands/projects/project_routes.hpp"
 #include "src/commands/settings/settings_routes.hpp"
 #include "src/commands/tasks/task_routes.hpp"
-#include "src/lib/router/router.hpp"
+#include "src/router/router.hpp"
 
 namespace kv {
 

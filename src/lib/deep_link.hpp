@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/router/app_handle.hpp"
+#include "src/router/app_handle.hpp"
 
 namespace kv {
 

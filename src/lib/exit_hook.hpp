@@ -1,7 +1,7 @@
 #pragma once
 // What the program does when it is asked to exit, before the shell tears
 // down: the last backups of the Qor edition. It never prevents the exit.
-#include "src/lib/router/app_handle.hpp"
+#include "src/router/app_handle.hpp"
 
 namespace kv {
 

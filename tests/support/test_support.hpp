@@ -12,7 +12,7 @@
 #include "src/core/clock.hpp"
 #include "src/core/os_ports.hpp"
 #include "src/db/db.hpp"
-#include "src/lib/router/app_handle.hpp"
+#include "src/router/app_handle.hpp"
 
 namespace kv::test {
 

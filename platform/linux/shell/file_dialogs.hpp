@@ -10,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-#include "src/lib/router/app_handle.hpp"
+#include "src/router/app_handle.hpp"
 
 namespace kv::shell {
 

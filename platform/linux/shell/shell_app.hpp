@@ -6,7 +6,7 @@
 #include "app/config/app_context.hpp"
 #include "platform/linux/shell/event_hub.hpp"
 #include "platform/linux/shell/file_dialogs.hpp"
-#include "src/lib/router/app_handle.hpp"
+#include "src/router/app_handle.hpp"
 
 namespace kv::shell {
 

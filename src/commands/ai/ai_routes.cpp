@@ -4,7 +4,7 @@
 #include "src/commands/ai/analyze_project.hpp"
 #include "src/commands/ai/review_logs.hpp"
 #include "src/commands/ai/test_connection.hpp"
-#include "src/lib/router/router.hpp"
+#include "src/router/router.hpp"
 
 namespace kv {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "src/achievements/unlock.hpp"
 #include "src/ai/review_dispatch.hpp"
+#include "src/commands/achievements/achievement_notices.hpp"
 #include "src/commands/ai/period_message.hpp"
 #include "src/commands/ai/review_prompts.hpp"
 #include "src/commands/ai/review_setup.hpp"

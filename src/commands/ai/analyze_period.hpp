@@ -3,8 +3,8 @@
 #include "src/ai/ai_client.hpp"
 #include "src/ai/qor_review_services.hpp"
 #include "src/db/db.hpp"
-#include "src/lib/router/app_handle.hpp"
 #include "src/period/period_reports.hpp"
+#include "src/router/app_handle.hpp"
 
 namespace kv {
 

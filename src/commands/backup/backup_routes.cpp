@@ -4,7 +4,7 @@
 #include "src/commands/backup/export_commands.hpp"
 #include "src/commands/backup/import_data.hpp"
 #include "src/commands/backup/import_preview.hpp"
-#include "src/lib/router/router.hpp"
+#include "src/router/router.hpp"
 
 namespace kv {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "src/core/clock.hpp"
 #include "src/db/db.hpp"
-#include "src/lib/router/app_handle.hpp"
+#include "src/router/app_handle.hpp"
 
 namespace kv {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "src/core/json.hpp"
-#include "src/lib/router/app_handle.hpp"
 #include "src/records/command_inputs.hpp"
+#include "src/router/app_handle.hpp"
 
 namespace kv {
 

@@ -1,7 +1,7 @@
 #include "src/commands/icons/icon_routes.hpp"
 
 #include "src/commands/icons/icon_commands.hpp"
-#include "src/lib/router/router.hpp"
+#include "src/router/router.hpp"
 
 namespace kv {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "src/achievements/unlock.hpp"
+#include "src/commands/achievements/achievement_notices.hpp"
 #include "src/commands/projects/launch_date.hpp"
 #include "src/commands/projects/project_store.hpp"
 #include "src/core/clock.hpp"

@@ -8,8 +8,8 @@
 #include "src/commands/projects/project.hpp"
 #include "src/commands/projects/project_error.hpp"
 #include "src/db/db.hpp"
-#include "src/lib/router/app_handle.hpp"
 #include "src/records/command_inputs.hpp"
+#include "src/router/app_handle.hpp"
 
 namespace kv {
 

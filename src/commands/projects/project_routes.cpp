@@ -2,7 +2,7 @@
 
 #include "src/commands/projects/project_commands.hpp"
 #include "src/commands/projects/project_queries.hpp"
-#include "src/lib/router/router.hpp"
+#include "src/router/router.hpp"
 
 namespace kv {
 

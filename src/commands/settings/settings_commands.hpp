@@ -5,8 +5,8 @@
 
 #include "src/core/json.hpp"
 #include "src/db/db.hpp"
-#include "src/lib/router/app_handle.hpp"
 #include "src/records/command_inputs.hpp"
+#include "src/router/app_handle.hpp"
 
 namespace kv {
 

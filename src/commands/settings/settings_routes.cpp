@@ -1,7 +1,7 @@
 #include "src/commands/settings/settings_routes.hpp"
 
 #include "src/commands/settings/settings_commands.hpp"
-#include "src/lib/router/router.hpp"
+#include "src/router/router.hpp"
 
 namespace kv {
 

@@ -1,6 +1,6 @@
 #include "src/commands/tasks/task_commands.hpp"
 
-#include "src/achievements/unlock.hpp"
+#include "src/commands/achievements/achievement_notices.hpp"
 #include "src/commands/tasks/task_list_json.hpp"
 #include "src/commands/tasks/task_store.hpp"
 #include "src/core/clock.hpp"

@@ -7,9 +7,9 @@
 
 #include "src/commands/tasks/task_error.hpp"
 #include "src/db/db.hpp"
-#include "src/lib/router/app_handle.hpp"
 #include "src/records/command_inputs.hpp"
 #include "src/records/task.hpp"
+#include "src/router/app_handle.hpp"
 
 namespace kv {
 

@@ -1,7 +1,7 @@
 #include "src/commands/tasks/task_routes.hpp"
 
 #include "src/commands/tasks/task_commands.hpp"
-#include "src/lib/router/router.hpp"
+#include "src/router/router.hpp"
 
 namespace kv {
 // Each handler reads its arguments in the order of the command table, so the

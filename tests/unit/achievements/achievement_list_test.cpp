@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "src/achievements/achievement_routes.hpp"
 #include "src/achievements/unlock.hpp"
+#include "src/commands/achievements/achievement_routes.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/unit/period/routed_store.hpp"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "src/achievements/unlock.hpp"
+#include "src/commands/achievements/achievement_notices.hpp"
 #include "src/db/row_ops.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/unit/period/task_fixture.hpp"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "src/commands/ai/ai_routes.hpp"
-#include "src/lib/router/router.hpp"
+#include "src/router/router.hpp"
 #include "tests/unit/ai/review_fixture.hpp"
 
 namespace kv {

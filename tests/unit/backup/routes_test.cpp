@@ -3,7 +3,7 @@
 
 #include "src/commands/backup/backup_archive.hpp"
 #include "src/commands/backup/backup_routes.hpp"
-#include "src/lib/router/router.hpp"
+#include "src/router/router.hpp"
 #include "tests/unit/backup/backup_fixture.hpp"
 
 namespace kv {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <string>
+#include <vector>
 
-#include "src/lib/router/router.hpp"
 #include "src/records/command_inputs.hpp"
+#include "src/router/router.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace kv {
@@ -109,6 +112,29 @@ TEST_F(RouterTest, QorCommandsReplyFromTheirTask) {
   auto reply = call("qor_unlock", {{"password", "x"}});
   ASSERT_EQ(reply->kind, Reply::Kind::Error);
   EXPECT_EQ(reply->error, "command qor_unlock: `bridge` is not available yet");
+}
+
+// The table decides the lane once: the caller of dispatch_command never
+// looks a name up itself.
+TEST_F(RouterTest, EachCallGoesToTheLaneItsNameBelongsTo) {
+  std::vector<std::string> lanes;
+  std::vector<std::function<void()>> held;
+  router.set_lanes({[&](std::function<void()> job) { lanes.push_back("app"); held.push_back(job); },
+                    [&](std::function<void()> job) { lanes.push_back("qor"); held.push_back(job); }});
+  std::vector<Reply> replies;
+  for (const char* name : {"list_tasks", "qor_unlock", "no_such_command"}) {
+    Call c{name, Json::object(), &app, [&](Reply r) { replies.push_back(std::move(r)); }};
+    EXPECT_EQ(router.dispatch_command(c), std::string(name) != "no_such_command") << name;
+  }
+  EXPECT_EQ(lanes, (std::vector<std::string>{"app", "qor"}));
+  // Nothing runs until a lane runs its job, and then it replies once.
+  EXPECT_TRUE(replies.empty());
+  for (auto& job : held) job();
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0].value, "none");
+  EXPECT_EQ(replies[1].error, "command qor_unlock: `bridge` is not available yet");
+  EXPECT_TRUE(router.bound("list_tasks"));
+  EXPECT_FALSE(router.bound("create_task"));
 }
 
 TEST_F(RouterTest, FatalStopSendsNoReplyAndPoisonsTheStore) {

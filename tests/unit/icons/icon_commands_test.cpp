@@ -7,7 +7,7 @@
 
 #include "src/commands/icons/icon_error.hpp"
 #include "src/commands/icons/icon_routes.hpp"
-#include "src/lib/router/router.hpp"
+#include "src/router/router.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/unit/icons/icon_fixtures.hpp"
 

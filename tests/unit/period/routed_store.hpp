@@ -5,7 +5,7 @@
 #include <future>
 #include <memory>
 
-#include "src/lib/router/router.hpp"
+#include "src/router/router.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/unit/period/task_fixture.hpp"
 

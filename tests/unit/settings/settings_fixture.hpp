@@ -7,10 +7,10 @@
 
 #include "src/commands/settings/settings_routes.hpp"
 #include "src/commands/settings/settings_store.hpp"
-#include "src/lib/router/router.hpp"
+#include "src/router/router.hpp"
 #include "src/secrets/master_key.hpp"
-#include "tests/support/test_support.hpp"
 #include "tests/support/env_guard.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace kv::test {
 

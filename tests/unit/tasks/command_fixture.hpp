@@ -9,7 +9,7 @@
 #include "src/commands/projects/project_routes.hpp"
 #include "src/commands/tasks/task_routes.hpp"
 #include "src/db/row_ops.hpp"
-#include "src/lib/router/router.hpp"
+#include "src/router/router.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace kv::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "src/lib/router/router.hpp"
+#include "src/router/router.hpp"
 
 namespace kv {
 

@@ -1,4 +1,4 @@
-#include "src/lib/router/command_args.hpp"
+#include "src/router/command_args.hpp"
 
 namespace kv {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/lib/router/router.hpp"
+#include "src/router/router.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +44,11 @@ bool in_table(const std::array<std::string_view, N>& table, std::string_view nam
 
 }  // namespace
 
+Router::Router(ManagedState& state, WorkerPool& pool)
+    : state_(state),
+      lanes_{[](std::function<void()> job) { job(); },
+             [&pool](std::function<void()> job) { pool.post(std::move(job)); }} {}
+
 void Router::bind(std::string_view name, CommandHandler handler) {
   if (!in_table(kAppCommands, name) && !in_table(kQorCommands, name))
     throw std::logic_error("no command named " + std::string(name));
@@ -70,16 +75,13 @@ Reply Router::run(const std::string& name, const Json& args, AppHandle* app) {
 }
 
 bool Router::dispatch_command(Call& call) {
-  if (in_table(kAppCommands, call.name)) {
-    call.respond(run(call.name, call.args, call.app));
-    return true;
-  }
-  if (in_table(kQorCommands, call.name)) {
-    auto moved = std::make_shared<Call>(std::move(call));
-    pool_.post([this, moved] { moved->respond(run(moved->name, moved->args, moved->app)); });
-    return true;
-  }
-  return false;
+  const bool app = in_table(kAppCommands, call.name);
+  if (!app && !in_table(kQorCommands, call.name)) return false;
+  auto moved = std::make_shared<Call>(std::move(call));
+  auto job = [this, moved] { moved->respond(run(moved->name, moved->args, moved->app)); };
+  if (app) lanes_.app(std::move(job));
+  else lanes_.qor(std::move(job));
+  return true;
 }
 
 }  // namespace kv

@@ -1,4 +1,4 @@
-#include "src/achievements/achievement_routes.hpp"
+#include "src/commands/achievements/achievement_routes.hpp"
 
 #include "src/achievements/achievement_list.hpp"
 

@@ -1,7 +1,8 @@
 #pragma once
-// Routes each named command of the page to its body. App commands run on the
-// calling thread, one at a time; Qor commands become jobs on the worker pool
-// and reply from there.
+// Routes each named command of the page to its body. The name table decides,
+// once per call, which lane a call's work goes to: app commands run one at a
+// time in arrival order, Qor commands become jobs on the worker pool and
+// reply from there.
 #include <array>
 #include <functional>
 #include <string>
@@ -10,7 +11,7 @@
 
 #include "src/core/json.hpp"
 #include "src/core/worker_pool.hpp"
-#include "src/lib/router/command_args.hpp"
+#include "src/router/command_args.hpp"
 
 namespace kv {
 
@@ -32,6 +33,13 @@ struct Call {
   std::function<void(Reply)> respond;  // called exactly once
 };
 
+// Where the work of a call runs. The router hands each lane a job that runs
+// the body and replies.
+struct Lanes {
+  std::function<void(std::function<void()>)> app;
+  std::function<void(std::function<void()>)> qor;
+};
+
 // A command body with its argument reading: reads its arguments in the order
 // of the command table, runs, and returns the reply value (nullptr for none).
 using CommandHandler = std::function<Json(CommandArgs&)>;
@@ -41,21 +49,30 @@ extern const std::array<std::string_view, 33> kQorCommands;
 
 class Router {
  public:
-  Router(ManagedState& state, WorkerPool& pool) : state_(state), pool_(pool) {}
+  // App commands run at once on the dispatching thread and Qor commands on
+  // `pool`, until set_lanes() says otherwise.
+  Router(ManagedState& state, WorkerPool& pool);
+
+  // The program's lanes: the runtime queues app commands on its command
+  // thread. Set before the first dispatch.
+  void set_lanes(Lanes lanes) { lanes_ = std::move(lanes); }
 
   // Gives a command of the table its body; binding an unknown name is a
   // programming error (std::logic_error).
   void bind(std::string_view name, CommandHandler handler);
 
-  // False only for a name outside the table; the call is then untouched and
-  // the shell answers it.
+  // Whether `name` has a body.
+  bool bound(std::string_view name) const { return handlers_.count(std::string(name)) > 0; }
+
+  // Hands the call's work to its lane. False only for a name outside the
+  // table; the call is then untouched and the caller answers it.
   bool dispatch_command(Call& call);
 
  private:
   Reply run(const std::string& name, const Json& args, AppHandle* app);
 
   ManagedState& state_;
-  WorkerPool& pool_;
+  Lanes lanes_;
   std::unordered_map<std::string, CommandHandler> handlers_;
 };
 

@@ -8,8 +8,8 @@
 
 #include "src/core/errors.hpp"
 #include "src/core/json.hpp"
-#include "src/lib/router/app_handle.hpp"
-#include "src/lib/router/managed_state.hpp"
+#include "src/router/app_handle.hpp"
+#include "src/router/managed_state.hpp"
 
 namespace kv {
 
