@@ -1,6 +1,7 @@
 #include "app/config/permissions.hpp"
 
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 namespace kv::app {
@@ -48,15 +49,6 @@ const std::initializer_list<PluginCommands> kMainWindowGrants = {
     {"updater", {"check", "download", "download_and_install", "install"}},
 };
 
-bool any_grant_matches(const std::vector<Grant>& grants, std::string_view window, bool local) {
-  for (const auto& grant : grants) {
-    if (grant.local_only && !local) continue;
-    for (const auto& pattern : grant.windows)
-      if (glob_match(pattern, window)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 PermissionRecord main_window_permissions() {
@@ -64,40 +56,8 @@ PermissionRecord main_window_permissions() {
   for (const auto& group : kMainWindowGrants)
     for (const char* command : group.commands)
       record.allowed[std::string("plugin:") + group.plugin + "|" + command] = {
-          Grant{true, {"main"}, {}}};
+          Grant{true, {kMainWindow}, {}}};
   return record;
-}
-
-bool permission_allows(const PermissionRecord& record, std::string_view command,
-                       std::string_view window, bool local) {
-  const std::string key(command);
-  if (auto denied = record.denied.find(key);
-      denied != record.denied.end() && any_grant_matches(denied->second, window, local))
-    return false;
-  auto allowed = record.allowed.find(key);
-  return allowed != record.allowed.end() && any_grant_matches(allowed->second, window, local);
-}
-
-bool glob_match(std::string_view pattern, std::string_view text) {
-  // Iterative matcher with one back-tracking point per star: linear enough
-  // for URL-sized input, and no recursion for hostile patterns.
-  size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = t;
-    } else if (p < pattern.size() && pattern[p] == text[t]) {
-      ++p;
-      ++t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
 }
 
 }  // namespace kv::app

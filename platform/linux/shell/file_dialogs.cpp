@@ -38,12 +38,12 @@ std::string any_case_pattern(const std::string& extension) {
 
 }  // namespace
 
-DialogAnswer harness_dialog_answer(const std::filesystem::path& dir, DialogKind kind,
+DialogAnswer harness_dialog_answer(const std::filesystem::path& dir, FileDialogKind kind,
                                    const FileDialogRequest& request) {
   static std::mutex m;
   std::lock_guard lock(m);
   Json record = Json::object();
-  record["kind"] = kind == DialogKind::Open ? "open" : "save";
+  record["kind"] = kind == FileDialogKind::Open ? "open" : "save";
   record["title"] = request.title;
   Json filters = Json::array();
   for (const auto& f : request.filters) filters.push_back({{"name", f.name}, {"extensions", f.extensions}});
@@ -66,7 +66,7 @@ DialogAnswer harness_dialog_answer(const std::filesystem::path& dir, DialogKind 
   return std::filesystem::path(answer);
 }
 
-DialogAnswer FileDialogs::ask(DialogKind kind, const FileDialogRequest& request) {
+DialogAnswer FileDialogs::ask(FileDialogKind kind, const FileDialogRequest& request) {
   if (auto dir = platform::harness_dir()) return harness_dialog_answer(*dir, kind, request);
   if (on_main_thread()) throw CommandError("a file dialog cannot wait on the window's own thread");
   auto answer = std::make_shared<std::promise<DialogAnswer>>();
@@ -81,7 +81,7 @@ DialogAnswer FileDialogs::ask(DialogKind kind, const FileDialogRequest& request)
   return result.get();
 }
 
-void FileDialogs::show(DialogKind kind, const FileDialogRequest& request,
+void FileDialogs::show(FileDialogKind kind, const FileDialogRequest& request,
                        std::function<void(DialogAnswer)> done) {
   if (auto dir = platform::harness_dir()) {
     done(harness_dialog_answer(*dir, kind, request));
@@ -94,7 +94,7 @@ void FileDialogs::show(DialogKind kind, const FileDialogRequest& request,
       return;
     }
   }
-  const bool save = kind == DialogKind::Save;
+  const bool save = kind == FileDialogKind::Save;
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
       request.title.c_str(), parent_,
       save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);

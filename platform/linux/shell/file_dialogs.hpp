@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "src/router/app_handle.hpp"
+#include "src/runtime/host.hpp"
 
 namespace kv::shell {
 
-enum class DialogKind { Open, Save };
 using DialogAnswer = std::optional<std::filesystem::path>;
 
 class FileDialogs {
@@ -22,10 +22,10 @@ class FileDialogs {
   void set_parent(GtkWindow* parent) { parent_ = parent; }
 
   // From any thread but the main one: shows the dialog and waits.
-  DialogAnswer ask(DialogKind kind, const FileDialogRequest& request);
+  DialogAnswer ask(FileDialogKind kind, const FileDialogRequest& request);
 
   // Main thread: shows the dialog; `done` runs on the main thread.
-  void show(DialogKind kind, const FileDialogRequest& request,
+  void show(FileDialogKind kind, const FileDialogRequest& request,
             std::function<void(DialogAnswer)> done);
 
   // Main thread, at exit: every open dialog ends as cancelled, and so does
@@ -48,7 +48,7 @@ class FileDialogs {
 
 // The harness's answer: the next line of <dir>/dialog-answers ("cancel" or a
 // path), after recording the request in <dir>/dialogs.jsonl.
-DialogAnswer harness_dialog_answer(const std::filesystem::path& dir, DialogKind kind,
+DialogAnswer harness_dialog_answer(const std::filesystem::path& dir, FileDialogKind kind,
                                    const FileDialogRequest& request);
 
 }  // namespace kv::shell

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/linux/shell/asset_server.hpp"
 #include "platform/linux/ports/harness.hpp"
+#include "platform/linux/shell/asset_server.hpp"
 #include "src/core/os_ports.hpp"
 #include "src/core/url_policy.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "platform/linux/shell/asset_server.hpp"
 #include "platform/linux/ports/harness.hpp"
+#include "platform/linux/shell/asset_server.hpp"
 #include "platform/linux/shell/main_thread.hpp"
 #include "src/core/uuid.hpp"
 

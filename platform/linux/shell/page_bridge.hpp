@@ -18,13 +18,14 @@
 #include <string>
 
 #include "src/core/json.hpp"
+#include "src/runtime/host.hpp"
 
 namespace kv::shell {
 
 // The pending reply of one page call. Any thread may answer it; the answer
 // is delivered on the main thread. Dropped unanswered, the page's promise
 // resolves without a value, which the page interface reports as an error.
-class PageReply {
+class PageReply final : public CallReply {
  public:
   // `context` is the bridge's own script context, in which the answer is
   // built; it outlives every reply.
@@ -33,8 +34,8 @@ class PageReply {
   PageReply(const PageReply&) = delete;
   PageReply& operator=(const PageReply&) = delete;
 
-  void ok(const Json& value);
-  void error(const std::string& text);
+  void ok(const Json& value) override;
+  void error(const std::string& text) override;
 
   struct Slot;
 
@@ -45,7 +46,6 @@ class PageReply {
   std::atomic<bool> answered_{false};
 };
 
-using Responder = std::shared_ptr<PageReply>;
 using CallHandler = std::function<void(const std::string& name, Json args, Responder reply)>;
 
 class PageBridge {

@@ -3,14 +3,13 @@
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
-#include "src/core/os_ports.hpp"
 #include "src/core/errors.hpp"
+#include "src/core/os_ports.hpp"
 #include "src/core/url_policy.hpp"
+#include "src/runtime/plugin_permissions.hpp"
 
 namespace kv::shell {
 namespace {
-
-constexpr char kWindow[] = "main";
 
 class PluginArgError : public CommandError {
  public:
@@ -86,15 +85,7 @@ std::string containing_folder_uri(const std::string& command, const std::string&
 
 }  // namespace
 
-std::string refusal_text(const std::string& name, const std::string& window) {
-  return name + " not allowed on window \"" + window + "\": the command is outside its permissions";
-}
-
 void PluginHost::handle(const std::string& name, const Json& args, const Responder& reply) {
-  if (!app::permission_allows(context_.permissions, name, kWindow, true)) {
-    reply->error(refusal_text(name, kWindow));
-    return;
-  }
   const std::string body = name.substr(std::string(kPluginPrefix).size());
   const std::string plugin = body.substr(0, body.find('|'));
   const std::string command = body.substr(body.find('|') + 1);
@@ -157,7 +148,7 @@ Json PluginHost::run_app(const std::string& command) {
 
 void PluginHost::run_dialog(const std::string& name, const Json& args, const Responder& reply) {
   if (name == "plugin:dialog|open" || name == "plugin:dialog|save") {
-    DialogKind kind = name == "plugin:dialog|open" ? DialogKind::Open : DialogKind::Save;
+    FileDialogKind kind = name == "plugin:dialog|open" ? FileDialogKind::Open : FileDialogKind::Save;
     dialogs_.show(kind, read_dialog_options(name, args),
                   [reply](DialogAnswer answer) { reply->ok(path_or_null(answer)); });
     return;

@@ -1,21 +1,19 @@
 #pragma once
-// The shell's own "plugin:NAME|COMMAND" commands. Each call passes the
-// permission check of the window "main" before any plugin code runs; granted
-// commands that this shell has no use for answer with a clear error.
+// The shell's own "plugin:NAME|COMMAND" commands. The runtime's permission
+// check has passed before a call gets here; granted commands that this shell
+// has no use for answer with a clear error.
 #include <gtk/gtk.h>
 
 #include <functional>
 #include <string>
 
 #include "app/config/app_context.hpp"
-#include "platform/linux/shell/event_hub.hpp"
 #include "platform/linux/shell/file_dialogs.hpp"
-#include "platform/linux/shell/page_bridge.hpp"
 #include "src/core/worker_pool.hpp"
+#include "src/runtime/event_hub.hpp"
+#include "src/runtime/host.hpp"
 
 namespace kv::shell {
-
-inline constexpr char kPluginPrefix[] = "plugin:";
 
 struct ProcessControl {
   std::function<void()> restart;
@@ -47,8 +45,5 @@ class PluginHost {
   ProcessControl process_;
   GtkWindow* window_ = nullptr;
 };
-
-// The refusal text for a plugin command outside the grants.
-std::string refusal_text(const std::string& name, const std::string& window);
 
 }  // namespace kv::shell

@@ -3,85 +3,63 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
-#include "platform/linux/shell/asset_server.hpp"
-#include "platform/linux/shell/command_thread.hpp"
-#include "platform/linux/shell/error_dialog.hpp"
-#include "platform/linux/shell/event_hub.hpp"
-#include "src/core/os_ports.hpp"
-#include "platform/linux/shell/file_dialogs.hpp"
 #include "platform/linux/ports/harness.hpp"
+#include "platform/linux/shell/asset_server.hpp"
+#include "platform/linux/shell/error_dialog.hpp"
+#include "platform/linux/shell/file_dialogs.hpp"
 #include "platform/linux/shell/main_thread.hpp"
 #include "platform/linux/shell/main_window.hpp"
 #include "platform/linux/shell/page_bridge.hpp"
 #include "platform/linux/shell/plugins.hpp"
-#include "platform/linux/shell/shell_app.hpp"
 #include "platform/linux/shell/single_instance.hpp"
-#include "src/lib/app_core.hpp"
-#include "src/lib/app_setup.hpp"
-#include "src/lib/command_bindings.hpp"
-#include "src/lib/deep_link.hpp"
-#include "src/lib/exit_hook.hpp"
+#include "src/core/os_ports.hpp"
+#include "src/runtime/app_setup.hpp"
+#include "src/runtime/host.hpp"
+#include "src/runtime/runtime.hpp"
 
 namespace kv::shell {
 namespace {
 
 constexpr char kAutomationName[] = "kelvarion";
 constexpr char kProductName[] = "Kelvarion";
-constexpr int kFatalStatus = 101;
-
-bool is_qor_command(const std::string& name) {
-  return std::find(kQorCommands.begin(), kQorCommands.end(), name) != kQorCommands.end();
-}
-
-std::string data_folder_or_empty() {
-  try {
-    return db::data_dir().string();
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-void print_error(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-}
 
 // Before GTK is up there is no display to show a box on.
 [[noreturn]] void fatal_without_display(const std::string& message) {
-  print_error(message);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
   std::_Exit(kFatalStatus);
 }
 
-// Everything that lives while the window does, in construction order.
-class Shell {
+RuntimeConfig runtime_config(const app::AppContext& context) {
+  return {context.identity.version, context.permissions};
+}
+
+// Everything that lives while the window does, in construction order. The
+// portable core (Runtime) asks this backend for what only the window system
+// can give (Host).
+class Shell final : public Host {
  public:
   Shell(const app::AppContext& context, const ShellOptions& options)
       : context_(context),
         options_(options),
-        events_([this](const std::string& e, const Json& p, const Json& h) {
-          if (bridge_) bridge_->dispatch_event(e, p, h);
-        }),
-        app_(context, events_, dialogs_),
-        plugins_(context, events_, dialogs_, core_.pool,
-                 ProcessControl{[this] { close(true, 0); }, [this](int code) { close(false, code); }}) {
-    bind_all_commands(core_.router);
-  }
+        runtime_(*this, runtime_config(context)),
+        plugins_(context, runtime_.events(), dialogs_, runtime_.pool(),
+                 ProcessControl{[this] { close(true, 0); }, [this](int code) { close(false, code); }}) {}
 
   int run(std::unique_ptr<SingleInstance> instance) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     bridge_ = std::make_unique<PageBridge>(
         content, [this](const std::string& name, Json args, Responder reply) {
-          on_call(name, std::move(args), std::move(reply));
+          runtime_.on_page_call(name, std::move(args), std::move(reply));
         });
     MainWindowOptions window_options;
     window_options.automation = options_.automation;
     window_options.content = content;
     window_options.open_externally = [this](const std::string& url) {
-      core_.pool.post([url] {
+      runtime_.pool().post([url] {
         try {
           launcher().open(url);
         } catch (const std::exception& e) {
@@ -113,61 +91,40 @@ class Shell {
     if (instance) {
       instance_ = std::move(instance);
       instance_->listen([this](SecondStart start) {
-        post_to_main([this, start = std::move(start)] { on_second_instance(start.args); });
+        post_to_main([this, start = std::move(start)] { runtime_.on_second_start(start.args); });
       });
     }
-    commands_.start([this] { setup(); });
+    runtime_.start(options_.args, [] { platform::harness_note("setup-done"); });
 
     gtk_main();
     return shut_down();
   }
 
- private:
-  void setup() {
-    try {
-      app_setup(app_, core_, options_.args);
-      platform::harness_note("setup-done");
-    } catch (const std::exception& e) {
-      stop_fatally(std::string("Failed to setup app: error encountered during setup hook: ") + e.what());
-    }
-  }
-
-  // Command thread. The window would otherwise vanish with the reason only
-  // on a terminal the user never sees: the process ends once the box is
-  // dismissed (or at once when the window's loop has already ended).
-  [[noreturn]] void stop_fatally(const std::string& message) {
-    print_error(message);
-    run_on_main_and_wait([this, message] { show_error_box(window_.window, kProductName, message); });
-    std::_Exit(kFatalStatus);
-  }
-
-  void on_call(const std::string& name, Json args, Responder reply) {
-    if (name.rfind(kPluginPrefix, 0) == 0) {
-      plugins_.handle(name, args, reply);
-      return;
-    }
-    auto dispatch = [this, name, args = std::move(args), reply]() mutable {
-      Call call{name, std::move(args), &app_, [reply](Reply r) {
-                  if (r.kind == Reply::Kind::Value) reply->ok(r.value);
-                  else if (r.kind == Reply::Kind::Error) reply->error(r.error);
-                  // A body that stopped fatally sends nothing; the page's call
-                  // ends without a value.
-                }};
-      if (!core_.router.dispatch_command(call)) reply->error("command " + name + " not found");
-    };
-    // Qor commands only start a job on the pool, so they need not queue
-    // behind a long app command; both wait for setup.
-    if (is_qor_command(name)) commands_.when_ready(std::move(dispatch));
-    else commands_.push(std::move(dispatch));
-  }
-
-  void on_second_instance(const std::vector<std::string>& args) {
-    if (window_.window) bring_forward(window_.window);
-    commands_.when_ready([this, args] {
-      core_.pool.post([this, args] { forward_deep_link_args(app_, args); });
+  // Host
+  void deliver_event(const std::string& event, const Json& payload, const Json& handlers) override {
+    post_to_main([this, event, payload, handlers] {
+      if (bridge_) bridge_->dispatch_event(event, payload, handlers);
     });
   }
 
+  std::optional<std::filesystem::path> ask_file(FileDialogKind kind,
+                                                const FileDialogRequest& request) override {
+    return dialogs_.ask(kind, request);
+  }
+
+  void run_plugin(const std::string& name, const Json& args, const Responder& reply) override {
+    plugins_.handle(name, args, reply);
+  }
+
+  void show_fatal_error(const std::string& text) override {
+    run_on_main_and_wait([this, text] { show_error_box(window_.window, kProductName, text); });
+  }
+
+  void bring_forward() override {
+    if (window_.window) shell::bring_forward(window_.window);
+  }
+
+ private:
   void enable_automation() {
     webkit_web_context_set_automation_allowed(window_.web_context, TRUE);
     g_signal_connect(window_.web_context, "automation-started",
@@ -206,13 +163,9 @@ class Shell {
   int shut_down() {
     dialogs_.close();
     close_main_loop();
-    handle_exit_requested(app_);
+    runtime_.run_exit_hook();
     if (instance_) instance_->release();
-    commands_.stop();
-    core_.pool.stop();
-    // Nothing runs commands any more: close the store cleanly.
-    core_.state.db.store(nullptr);
-    core_.db.reset();
+    runtime_.stop();
     if (restart_) restart_program();
     platform::harness_note("exited");
     return exit_code_;
@@ -234,14 +187,11 @@ class Shell {
 
   const app::AppContext& context_;
   const ShellOptions& options_;
-  AppCore core_;
-  EventHub events_;
   FileDialogs dialogs_;
-  ShellApp app_;
+  Runtime runtime_;
   PluginHost plugins_;
   std::unique_ptr<PageBridge> bridge_;
   MainWindow window_;
-  CommandThread commands_;
   std::unique_ptr<SingleInstance> instance_;
   bool restart_ = false;
   int exit_code_ = 0;
@@ -254,7 +204,7 @@ int run_shell(const app::AppContext& context, const ShellOptions& options) {
   // A driven copy runs beside the user's own and never forwards.
   if (!options.automation) {
     SingleInstance::Acquired acquired =
-        SingleInstance::acquire(runtime_folder(), instance_name_for(data_folder_or_empty()),
+        SingleInstance::acquire(runtime_folder(), instance_name_for(data_folder_text()),
                                 SecondStart{options.args, options.cwd});
     if (acquired.role == SingleInstance::Role::Forwarded) return 0;
     if (acquired.role == SingleInstance::Role::Unavailable)

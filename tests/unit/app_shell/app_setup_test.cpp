@@ -5,8 +5,8 @@
 
 #include "platform/linux/ports/user_folders.hpp"
 #include "src/commands/backup/staging_manifest.hpp"
-#include "src/lib/app_setup.hpp"
-#include "src/lib/deep_link.hpp"
+#include "src/runtime/app_setup.hpp"
+#include "src/runtime/deep_link.hpp"
 #include "src/secrets/master_key.hpp"
 #include "src/secrets/sealing.hpp"
 #include "tests/support/env_guard.hpp"

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "platform/linux/ports/url_scheme_registrar.hpp"
-#include "src/lib/deep_link.hpp"
+#include "src/runtime/deep_link.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace kv {

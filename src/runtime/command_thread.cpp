@@ -1,6 +1,6 @@
-#include "platform/linux/shell/command_thread.hpp"
+#include "src/runtime/command_thread.hpp"
 
-namespace kv::shell {
+namespace kv {
 
 CommandThread::~CommandThread() { stop(); }
 
@@ -67,4 +67,4 @@ void CommandThread::run(std::function<void()> setup) {
   }
 }
 
-}  // namespace kv::shell
+}  // namespace kv

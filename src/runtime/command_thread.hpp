@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace kv::shell {
+namespace kv {
 
 class CommandThread {
  public:
@@ -45,4 +45,4 @@ class CommandThread {
   std::thread thread_;
 };
 
-}  // namespace kv::shell
+}  // namespace kv

@@ -1,4 +1,4 @@
-#include "src/lib/command_bindings.hpp"
+#include "src/runtime/command_bindings.hpp"
 
 #include "src/commands/achievements/achievement_routes.hpp"
 #include "src/commands/ai/ai_routes.hpp"

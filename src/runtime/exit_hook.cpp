@@ -1,4 +1,4 @@
-#include "src/lib/exit_hook.hpp"
+#include "src/runtime/exit_hook.hpp"
 
 #include "src/net/http_cancel.hpp"
 

@@ -1,4 +1,4 @@
-#include "src/lib/app_setup.hpp"
+#include "src/runtime/app_setup.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -7,8 +7,8 @@
 #include "src/achievements/unlock.hpp"
 #include "src/commands/backup/leftover_files.hpp"
 #include "src/db/migrations.hpp"
-#include "src/lib/deep_link.hpp"
 #include "src/period/period.hpp"
+#include "src/runtime/deep_link.hpp"
 
 namespace kv {
 namespace {
@@ -38,6 +38,14 @@ db::Connection open_store(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+std::string data_folder_text() {
+  try {
+    return db::data_dir().string();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
 
 void roll_over_stale_today_reports(db::Connection& conn, const std::string& today) {
   conn.execute(

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <future>
 
-#include "platform/linux/shell/command_thread.hpp"
+#include "src/runtime/command_thread.hpp"
 
-namespace kv::shell {
+namespace kv {
 namespace {
 
 TEST(CommandThreadTest, EarlyCommandsWaitForSetupThenRunInOrder) {
@@ -67,4 +67,4 @@ TEST(CommandThreadTest, StopDropsQueuedJobs) {
 }
 
 }  // namespace
-}  // namespace kv::shell
+}  // namespace kv

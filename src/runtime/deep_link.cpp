@@ -1,4 +1,4 @@
-#include "src/lib/deep_link.hpp"
+#include "src/runtime/deep_link.hpp"
 
 #include <cstdlib>
 #include <cstring>

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "src/db/connection.hpp"
-#include "src/lib/app_core.hpp"
 #include "src/router/app_handle.hpp"
+#include "src/runtime/app_core.hpp"
 
 namespace kv {
 
@@ -16,6 +16,10 @@ namespace kv {
 // text the shell puts after "error encountered during setup hook: ".
 // `start_args` is the program's command line (program path first).
 void app_setup(AppHandle& app, AppCore& core, const std::vector<std::string>& start_args);
+
+// The store's folder as text, empty when it cannot be determined. A backend
+// keys its single-instance lock by it before anything is set up.
+std::string data_folder_text();
 
 // Every "today" report of another day than `today` becomes a "yesterday"
 // report, or is dropped when that day's "yesterday" report exists. Throws

@@ -1,8 +1,6 @@
-#include "platform/linux/shell/event_hub.hpp"
+#include "src/runtime/event_hub.hpp"
 
-#include "platform/linux/shell/main_thread.hpp"
-
-namespace kv::shell {
+namespace kv {
 
 std::uint64_t EventHub::listen(const std::string& event, std::int64_t handler) {
   std::lock_guard lock(mutex_);
@@ -24,7 +22,7 @@ void EventHub::emit(const std::string& event, const Json& payload) {
       if (listener.event == event) handlers.push_back(listener.handler);
   }
   if (handlers.empty()) return;
-  post_to_main([this, event, payload, handlers] { deliver_(event, payload, handlers); });
+  deliver_(event, payload, handlers);
 }
 
-}  // namespace kv::shell
+}  // namespace kv

@@ -1,6 +1,7 @@
 #pragma once
 // The page's event listeners: which page callback hears which event. Emitting
-// hands the payload to the page on the main thread and never waits for it.
+// hands the payload to the platform, which brings it to the page on its UI
+// thread; the emitter never waits for the page.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -9,11 +10,12 @@
 
 #include "src/core/json.hpp"
 
-namespace kv::shell {
+namespace kv {
 
 class EventHub {
  public:
-  // `deliver(event, payload, handler ids)` runs on the main thread.
+  // `deliver(event, payload, handler ids)` is called on the emitting thread
+  // and must not wait for the page (Host::deliver_event).
   using Deliver = std::function<void(const std::string&, const Json&, const Json&)>;
   explicit EventHub(Deliver deliver) : deliver_(std::move(deliver)) {}
 
@@ -35,4 +37,4 @@ class EventHub {
   Deliver deliver_;
 };
 
-}  // namespace kv::shell
+}  // namespace kv
