@@ -1,5 +1,8 @@
-// The executable's entry: build the application context, then hand over to
-// the desktop shell until the window is closed.
+// The executable's entry, and the only file that knows both sides: it
+// installs the Linux implementations of the OS ports, builds the
+// application context, and hands over to the Linux backend until the window
+// is closed. Another platform's entry would install its own ports and start
+// its own backend here; nothing under src/ changes.
 #include <unistd.h>
 
 #include <cstring>
@@ -9,7 +12,7 @@
 #include "app/config/context_thread.hpp"
 #include "app/embedded_assets.hpp"
 #include "platform/linux/ports/linux_ports.hpp"
-#include "platform/linux/shell/shell.hpp"
+#include "platform/linux/shell.hpp"
 
 namespace kv {
 namespace {

@@ -5,7 +5,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/linux/shell/asset_server.hpp"
+#include "platform/linux/asset_server.hpp"
 
 namespace kv::shell {
 namespace {

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/linux/shell/single_instance.hpp"
+#include "platform/linux/single_instance.hpp"
 
 namespace kv::shell {
 namespace {

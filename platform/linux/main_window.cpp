@@ -1,11 +1,11 @@
-#include "platform/linux/shell/main_window.hpp"
+#include "platform/linux/main_window.hpp"
 
 #include <gdk/gdkx.h>
 
 #include <string>
 
+#include "platform/linux/asset_server.hpp"
 #include "platform/linux/ports/harness.hpp"
-#include "platform/linux/shell/asset_server.hpp"
 #include "src/core/os_ports.hpp"
 #include "src/core/url_policy.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/shell/single_instance.hpp"
+#include "platform/linux/single_instance.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

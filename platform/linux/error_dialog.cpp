@@ -1,4 +1,4 @@
-#include "platform/linux/shell/error_dialog.hpp"
+#include "platform/linux/error_dialog.hpp"
 
 #include "platform/linux/ports/harness.hpp"
 #include "src/core/json.hpp"

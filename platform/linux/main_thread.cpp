@@ -1,4 +1,4 @@
-#include "platform/linux/shell/main_thread.hpp"
+#include "platform/linux/main_thread.hpp"
 
 #include <glib.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/shell/shell.hpp"
+#include "platform/linux/shell.hpp"
 
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/linux/asset_server.hpp"
+#include "platform/linux/error_dialog.hpp"
+#include "platform/linux/file_dialogs.hpp"
+#include "platform/linux/main_thread.hpp"
+#include "platform/linux/main_window.hpp"
+#include "platform/linux/page_bridge.hpp"
+#include "platform/linux/plugins.hpp"
 #include "platform/linux/ports/harness.hpp"
-#include "platform/linux/shell/asset_server.hpp"
-#include "platform/linux/shell/error_dialog.hpp"
-#include "platform/linux/shell/file_dialogs.hpp"
-#include "platform/linux/shell/main_thread.hpp"
-#include "platform/linux/shell/main_window.hpp"
-#include "platform/linux/shell/page_bridge.hpp"
-#include "platform/linux/shell/plugins.hpp"
-#include "platform/linux/shell/single_instance.hpp"
+#include "platform/linux/single_instance.hpp"
 #include "src/core/os_ports.hpp"
 #include "src/runtime/app_setup.hpp"
 #include "src/runtime/host.hpp"

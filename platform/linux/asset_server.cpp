@@ -1,4 +1,4 @@
-#include "platform/linux/shell/asset_server.hpp"
+#include "platform/linux/asset_server.hpp"
 
 #include <brotli/decode.h>
 

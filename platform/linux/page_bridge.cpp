@@ -1,10 +1,10 @@
-#include "platform/linux/shell/page_bridge.hpp"
+#include "platform/linux/page_bridge.hpp"
 
 #include <atomic>
 
+#include "platform/linux/asset_server.hpp"
+#include "platform/linux/main_thread.hpp"
 #include "platform/linux/ports/harness.hpp"
-#include "platform/linux/shell/asset_server.hpp"
-#include "platform/linux/shell/main_thread.hpp"
 #include "src/core/uuid.hpp"
 
 namespace kv::shell {

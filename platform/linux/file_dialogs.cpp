@@ -1,4 +1,4 @@
-#include "platform/linux/shell/file_dialogs.hpp"
+#include "platform/linux/file_dialogs.hpp"
 
 #include <cctype>
 #include <fstream>
@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/linux/main_thread.hpp"
 #include "platform/linux/ports/harness.hpp"
-#include "platform/linux/shell/main_thread.hpp"
 #include "src/core/errors.hpp"
 #include "src/core/json.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/shell/plugins.hpp"
+#include "platform/linux/plugins.hpp"
 
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>

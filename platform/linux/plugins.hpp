@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/config/app_context.hpp"
-#include "platform/linux/shell/file_dialogs.hpp"
+#include "platform/linux/file_dialogs.hpp"
 #include "src/core/worker_pool.hpp"
 #include "src/runtime/event_hub.hpp"
 #include "src/runtime/host.hpp"
