@@ -2,7 +2,7 @@
 
 #include "src/achievements/stats.hpp"
 #include "tests/support/test_support.hpp"
-#include "tests/unit/period/task_fixture.hpp"
+#include "tests/support/task_store.hpp"
 
 namespace kv {
 namespace {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "src/ai/review_dispatch.hpp"
-#include "tests/unit/ai/review_fixture.hpp"
+#include "tests/standins/provider_standin.hpp"
+#include "tests/support/fake_qor.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace kv {
 namespace {

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/router/router.hpp"
+#include "src/runtime/command_bindings.hpp"
+
+namespace kv {
+namespace {
+
+// The commands of the table whose bodies are not part of the build yet: the
+// Qor edition's. Binding one takes it off this list; a name bound by mistake,
+// or one left unbound, fails here.
+const std::set<std::string_view> kNotBoundYet = {
+    "qor_status",                "qor_open_website",          "qor_register",
+    "qor_verify",                "qor_login",                 "qor_unlock",
+    "qor_logout",                "qor_list_devices",          "qor_revoke_device",
+    "qor_backup_now",            "qor_list_backups",          "qor_restore_latest",
+    "qor_get_webdav_config",     "qor_set_webdav_config",     "qor_test_webdav",
+    "qor_webdav_backup_now",     "qor_webdav_list_backups",   "qor_webdav_restore_latest",
+    "qor_set_server",            "qor_get_profile",           "qor_set_profile",
+    "qor_get_soul_notes",        "qor_set_soul_notes_config", "qor_add_soul_note",
+    "qor_update_soul_note",      "qor_delete_soul_note",      "qor_get_ai_official",
+    "qor_set_ai_official",       "qor_get_ai_quota",          "qor_get_ai_personalization",
+    "qor_set_ai_personalization", "qor_get_work_schedule",    "qor_set_work_schedule"};
+
+TEST(CommandBindings, EveryCommandOfTheTableIsBoundButThoseNotBuiltYet) {
+  ManagedState state;
+  WorkerPool pool{1};
+  Router router{state, pool};
+  bind_all_commands(router);
+  for (const auto& table : {std::vector<std::string_view>(kAppCommands.begin(), kAppCommands.end()),
+                            std::vector<std::string_view>(kQorCommands.begin(), kQorCommands.end())})
+    for (std::string_view name : table)
+      EXPECT_EQ(router.bound(name), kNotBoundYet.count(name) == 0) << name;
+  for (std::string_view name : kNotBoundYet)
+    EXPECT_TRUE(std::find(kQorCommands.begin(), kQorCommands.end(), name) != kQorCommands.end())
+        << name << " is no command of the table";
+}
+
+}  // namespace
+}  // namespace kv
