@@ -12,21 +12,20 @@ deps:
 	@scripts/install-deps.sh
 
 web: deps
-	@if [ -f web/package.json ]; then scripts/build-web.sh; fi
+	@scripts/build-web.sh
 
 build: web
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD)/app/kelvarion ]; then $(BUILD)/app/kelvarion; \
-	else echo "Kelvarion's back end is built; the desktop window is not there yet."; fi
+	$(BUILD)/app/kelvarion
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE e2e
 	$(MAKE) test-asan
-	@if [ -f web/package.json ]; then $(MAKE) test-web; fi
-	@if [ -d tests/e2e ]; then $(MAKE) test-e2e; fi
+	$(MAKE) test-web
+	$(MAKE) test-e2e
 
 # The C++ tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps

@@ -7,7 +7,7 @@
 #include <memory>
 #include <random>
 
-#include "src/achievements/achievement_routes.hpp"
+#include "src/commands/achievements/achievement_routes.hpp"
 #include "src/commands/projects/project_routes.hpp"
 #include "src/commands/tasks/task_routes.hpp"
 #include "src/core/uuid.hpp"
