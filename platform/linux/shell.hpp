@@ -1,6 +1,8 @@
 #pragma once
-// The desktop shell's life cycle: single instance, window, setup on the
-// command thread, the event loop, and the exit.
+// The Linux backend's life cycle: single instance, the window and its event
+// loop, and the portable core (Runtime) started with it and stopped after it.
+// The backend is the core's Host: events, dialogs, plugin bodies and error
+// boxes reach the page and the user through it.
 #include <string>
 #include <vector>
 

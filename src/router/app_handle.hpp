@@ -1,6 +1,7 @@
 #pragma once
-// What a command body may ask of the desktop shell. The platform layer
-// implements it; tests use a recording fake.
+// What a command body may ask of the program around it: events to the page,
+// native dialogs, URL opening, the version. The runtime implements it on the
+// host API (src/runtime/host_app.hpp); tests use a recording fake.
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-// The shell's managed state: what setup puts in place for the commands. Each
+// The managed state: what setup puts in place for the commands. Each
 // slot is set once and lives until the program ends.
 #include <atomic>
 

@@ -13,7 +13,7 @@
 namespace kv {
 
 // Throws on the first failing step; the exception's what() is the display
-// text the shell puts after "error encountered during setup hook: ".
+// text the runtime puts after "error encountered during setup hook: ".
 // `start_args` is the program's command line (program path first).
 void app_setup(AppHandle& app, AppCore& core, const std::vector<std::string>& start_args);
 

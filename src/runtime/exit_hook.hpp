@@ -1,5 +1,5 @@
 #pragma once
-// What the program does when it is asked to exit, before the shell tears
+// What the program does when it is asked to exit, before the backend tears
 // down: the last backups of the Qor edition. It never prevents the exit.
 #include "src/router/app_handle.hpp"
 

@@ -94,8 +94,8 @@ void set_deepseek_config(db::Db& db, const SetDeepSeekConfigInput& input) {
 }
 
 void open_url(AppHandle& app, const std::string& url) {
-  // Checked here as well as in the shell: the page is outside input, and a
-  // file: or custom-scheme URL must never reach the system's launcher.
+  // Checked here as well as in the app handle: the page is outside input,
+  // and a file: or custom-scheme URL must never reach the system's launcher.
   if (!is_openable_url(url)) throw CommandError("只能打开 http、https、mailto 或 tel 链接");
   app.open_url(url);
 }
