@@ -11,6 +11,7 @@
 #include <string>
 
 #include "src/core/clock.hpp"
+#include "src/core/files.hpp"
 #include "src/core/os_ports.hpp"
 #include "src/core/uuid.hpp"
 #include "src/secrets/key_codec.hpp"
@@ -27,19 +28,7 @@ namespace {
   throw SecretsError("the key file " + path.string() + " " + why + "; it is not used");
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using files::Fd;
 
 void sync_folder(const std::filesystem::path& dir) {
   Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
