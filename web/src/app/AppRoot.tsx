@@ -1,4 +1,4 @@
-import { useEffect } from "react";
+import { useEffect, useState } from "react";
 import { HashRouter } from "react-router-dom";
 import { useLocaleStore } from "../stores/localeStore";
 import { listenAchievementUnlocks, listenSignInState } from "./backendEvents";
@@ -7,6 +7,7 @@ import { AppRoutes } from "./AppRoutes";
 import { AchievementToasts } from "../frame/AchievementToasts";
 import { SignInOverlay } from "../frame/SignInOverlay";
 import { DailyUpdateCheck } from "../updater/DailyUpdateCheck";
+import { ScrollParentContext } from "../components/scrollParent";
 
 let started = false;
 
@@ -21,6 +22,8 @@ function startOnce() {
 
 export function AppRoot() {
   const ready = useLocaleStore((s) => s.ready);
+  // Long lists draw only what the main area shows, so they need its element.
+  const [main, setMain] = useState<HTMLElement | null>(null);
   useEffect(startOnce, []);
 
   // Until the language is known nothing is drawn, so the first screen
@@ -31,8 +34,10 @@ export function AppRoot() {
     <HashRouter>
       <div className="flex h-full w-full overflow-hidden">
         <Sidebar />
-        <main className="min-w-0 flex-1 overflow-y-auto">
-          <AppRoutes />
+        <main ref={setMain} className="min-w-0 flex-1 overflow-y-auto">
+          <ScrollParentContext.Provider value={main}>
+            <AppRoutes />
+          </ScrollParentContext.Provider>
         </main>
         <AchievementToasts />
         <SignInOverlay />
