@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { Check, Pencil, Trash2 } from "lucide-react";
 import type { Task } from "../api/types";
 import { formatScore } from "../lib/format";
@@ -11,16 +12,18 @@ import { TASK_COLUMN } from "./taskColumns";
 export interface TaskListRowProps {
   task: Task;
   canToggle: boolean;
-  onToggle: () => void;
-  onEdit: () => void;
-  onDelete: () => void;
+  // Each handler receives the row's task, so one stable handler serves every
+  // row of a list and a row draws again only when its own task changes.
+  onToggle: (task: Task) => void;
+  onEdit: (task: Task) => void;
+  onDelete: (task: Task) => void;
   showProject?: boolean;
   timeText?: string;
   hideToggle?: boolean;
   hideActions?: boolean;
 }
 
-export function TaskListRow({
+export const TaskListRow = memo(function TaskListRow({
   task,
   canToggle,
   onToggle,
@@ -39,7 +42,7 @@ export function TaskListRow({
       {!hideToggle && (
         <button
           type="button"
-          onClick={onToggle}
+          onClick={() => onToggle(task)}
           disabled={!canToggle}
           title={toggleLabel}
           aria-label={toggleLabel}
@@ -71,7 +74,7 @@ export function TaskListRow({
         <span className={cn("flex shrink-0 justify-end gap-1 opacity-0 transition-opacity group-hover:opacity-100 focus-within:opacity-100", TASK_COLUMN.actions)}>
           <button
             type="button"
-            onClick={onEdit}
+            onClick={() => onEdit(task)}
             title={t("common.edit")}
             aria-label={t("common.edit")}
             className="rounded-md p-1 text-muted-foreground hover:bg-accent hover:text-foreground"
@@ -80,7 +83,7 @@ export function TaskListRow({
           </button>
           <button
             type="button"
-            onClick={onDelete}
+            onClick={() => onDelete(task)}
             title={t("common.delete")}
             aria-label={t("common.delete")}
             className="rounded-md p-1 text-muted-foreground hover:bg-destructive/10 hover:text-destructive"
@@ -91,4 +94,4 @@ export function TaskListRow({
       )}
     </div>
   );
-}
+});

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, screen, within } from "@testing-library/react";
 import { fail, installFakeBridge, type Responder } from "../../test/fakeBridge";
 import type { Project, Task } from "../../api/types";
 import { useTasksStore } from "../../stores/tasksStore";
@@ -8,6 +8,7 @@ import { useLocaleStore } from "../../stores/localeStore";
 import { makeTranslator } from "../../i18n/translate";
 import { TasksPage } from "./TasksPage";
 import { makeProject, makeTask } from "../../test/records";
+import { renderInMainArea } from "../../test/mainArea";
 
 const settle = () => act(async () => {});
 const nowText = () => {
@@ -50,7 +51,7 @@ function backend(projects: Project[], tasks: Task[], overrides: Record<string, u
 
 async function mount(projects: Project[], tasks: Task[], overrides: Record<string, unknown> = {}) {
   const b = backend(projects, tasks, overrides);
-  render(<TasksPage />);
+  renderInMainArea(<TasksPage />);
   await settle();
   return b;
 }

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { Plus } from "lucide-react";
 import type { Task, TaskInput } from "../../api/types";
 import { errorText } from "../../api/invoke";
@@ -6,6 +6,7 @@ import { Button } from "../../components/Button";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
 import { Select } from "../../components/Select";
 import { TaskListRow } from "../../components/TaskListRow";
+import { WindowedList } from "../../components/WindowedList";
 import { formatMinutes } from "../../lib/format";
 import { formatDateTime } from "../../lib/dates";
 import { useLocaleStore, useT } from "../../stores/localeStore";
@@ -18,6 +19,9 @@ import { BANNER_CLASS } from "../../components/formStyles";
 
 const isOpenProject = (status: string) => status === "active" || status === "live";
 const createdText = (task: Task) => formatDateTime(task.createdAt, "MM-dd HH:mm");
+const taskKey = (task: Task) => task.id;
+// One line of text with 0.5 rem above and below; every drawn row is measured.
+const rowHeight = () => 36;
 
 export function TasksPage() {
   const t = useT();
@@ -50,15 +54,17 @@ export function TasksPage() {
   );
   const doneMinutes = totalActualScore(done);
 
+  // The handlers below use only the stores and state setters, so each keeps
+  // its identity and the memoised rows are not drawn again when the screen is.
   const reload = () => useTasksStore.getState().load();
   const store = useTasksStore.getState;
 
-  const openForm = (task: Task | null) => {
+  const openForm = useCallback((task: Task | null) => {
     setEditing(task);
     setError(null);
     setFormError(null);
     setFormOpen(true);
-  };
+  }, []);
   const closeForm = () => {
     setFormOpen(false);
     setEditing(null);
@@ -78,16 +84,19 @@ export function TasksPage() {
     await reload();
   };
 
-  const toggle = async (task: Task, isDone: boolean) => {
+  const toggle = useCallback(async (task: Task, isDone: boolean) => {
     try {
-      await store().toggleDone(task.id, isDone);
+      await useTasksStore.getState().toggleDone(task.id, isDone);
     } catch (e) {
       setError(errorText(e));
       return;
     }
     setError(null);
-    await reload();
-  };
+    await useTasksStore.getState().load();
+  }, []);
+  // Ticking a pending row marks it done; ticking a done row takes that back.
+  const markDone = useCallback((task: Task) => void toggle(task, true), [toggle]);
+  const undoDone = useCallback((task: Task) => void toggle(task, false), [toggle]);
 
   const confirmDelete = async () => {
     if (!deleting) return;
@@ -103,18 +112,11 @@ export function TasksPage() {
     await reload();
   };
 
-  // Ticking a pending row marks it done; ticking a done row takes that back.
-  const row = (task: Task, markDone: boolean) => (
-    <TaskListRow
-      key={task.id}
-      task={task}
-      canToggle
-      showProject
-      timeText={createdText(task)}
-      onToggle={() => void toggle(task, markDone)}
-      onEdit={() => openForm(task)}
-      onDelete={() => setDeleting(task)}
-    />
+  const pendingRow = (task: Task) => (
+    <TaskListRow task={task} canToggle showProject timeText={createdText(task)} onToggle={markDone} onEdit={openForm} onDelete={setDeleting} />
+  );
+  const doneRow = (task: Task) => (
+    <TaskListRow task={task} canToggle showProject timeText={createdText(task)} onToggle={undoDone} onEdit={openForm} onDelete={setDeleting} />
   );
 
   const noOpenProject = openProjects.length === 0;
@@ -165,7 +167,13 @@ export function TasksPage() {
         ) : (
           <div>
             <TaskTableHeader />
-            {pending.map((task) => row(task, true))}
+            <WindowedList
+              items={pending}
+              itemKey={taskKey}
+              estimateSize={rowHeight}
+              renderItem={pendingRow}
+              label={t("tasks.pending", { count: pending.length })}
+            />
           </div>
         )}
       </section>
@@ -181,9 +189,13 @@ export function TasksPage() {
         {done.length === 0 ? (
           <p className="py-2 text-sm text-muted-foreground">{t("tasks.noDoneInPeriod")}</p>
         ) : (
-          <div>
-            {done.map((task) => row(task, false))}
-          </div>
+          <WindowedList
+            items={done}
+            itemKey={taskKey}
+            estimateSize={rowHeight}
+            renderItem={doneRow}
+            label={t(period === "today" ? "tasks.doneToday" : "tasks.doneThisWeek")}
+          />
         )}
       </section>
 

@@ -23,6 +23,27 @@ describe("splitTasksByPeriod", () => {
     expect(list.map((t) => t.id)).toEqual(listed ? ["a"] : []);
   });
 
+  // The same moment written in the offsets at both ends of the world: the
+  // written date is a day or more away from the local one.
+  const inOffset = (moment: Date, minutes: number) => {
+    const shifted = new Date(moment.getTime() + minutes * 60_000).toISOString().slice(0, 19);
+    const pad = (n: number) => String(Math.trunc(Math.abs(n))).padStart(2, "0");
+    return `${shifted}${minutes < 0 ? "-" : "+"}${pad(minutes / 60)}:${pad(minutes % 60)}`;
+  };
+  it.each<[string, Date, DonePeriod, boolean]>([
+    ["just after local midnight, today", new Date(2025, 2, 5, 0, 30), "today", true],
+    ["just before local midnight, today", new Date(2025, 2, 5, 23, 30), "today", true],
+    ["just before local midnight the day before, today", new Date(2025, 2, 4, 23, 30), "today", false],
+    ["just after local midnight on Monday, this week", new Date(2025, 2, 3, 0, 30), "week", true],
+    ["just before local midnight on the Sunday before, this week", new Date(2025, 2, 2, 23, 30), "week", false],
+  ])("a completion %s counts by its moment, whatever offset it is written in", (_name, moment, period, listed) => {
+    const now = new Date(2025, 2, 5, 12);
+    for (const offset of [-12 * 60, -3 * 60 - 30, 0, 5 * 60 + 45, 14 * 60]) {
+      const { done: list } = splitTasksByPeriod([done("a", inOffset(moment, offset))], open, period, now);
+      expect([offset, list.length]).toEqual([offset, listed ? 1 : 0]);
+    }
+  });
+
   it("keeps pending tasks of open projects only, and done tasks of any project, in list order", () => {
     const today = rfcLocal(2025, 3, 5, 10);
     const tasks = [

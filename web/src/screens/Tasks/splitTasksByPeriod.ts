@@ -1,6 +1,5 @@
 import type { Task } from "../../api/types";
-import { isoWeekKey } from "../../lib/format";
-import { parseDateTime } from "../../lib/dates";
+import { parseDateTime, todayLocal } from "../../lib/dates";
 
 export type DonePeriod = "today" | "week";
 
@@ -9,8 +8,15 @@ export interface SplitTasks {
   done: Task[];
 }
 
-const sameLocalDay = (a: Date, b: Date) =>
-  a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
+/** The local day or ISO week (Monday to Monday) holding `now`, as [start, end). */
+function periodBounds(period: DonePeriod, now: Date): [Date, Date] {
+  const back = period === "today" ? 0 : (now.getDay() + 6) % 7;
+  const length = period === "today" ? 1 : 7;
+  const [y, m, d] = [now.getFullYear(), now.getMonth(), now.getDate() - back];
+  // Built from calendar fields, so a daylight-saving change inside the period
+  // moves neither edge.
+  return [new Date(y, m, d), new Date(y, m, d + length)];
+}
 
 /**
  * Pending tasks of the open projects, and the tasks completed in the period
@@ -24,19 +30,22 @@ export function splitTasksByPeriod(
   period: DonePeriod,
   now: Date,
 ): SplitTasks {
-  const pending = tasks.filter((t) => t.status === "pending" && openProjectIds.has(t.projectId));
-  const inPeriod =
-    period === "today"
-      ? (d: Date) => sameLocalDay(d, now)
-      : (() => {
-          const week = isoWeekKey(now);
-          return (d: Date) => isoWeekKey(d) === week;
-        })();
-  const done = tasks.filter((t) => {
-    if (t.status !== "done") return false;
-    const completed = parseDateTime(t.completedAt);
-    return completed !== null && inPeriod(completed);
-  });
+  const [start, end] = periodBounds(period, now);
+  // Years of history are nearly all done tasks, and reading a time is the
+  // costly part, so most are ruled out by the date they are written with.
+  // That date is the one of the offset they were recorded in, which lies
+  // less than two days from the local date of the same moment.
+  const earliest = todayLocal(new Date(start.getFullYear(), start.getMonth(), start.getDate() - 2));
+  const pending: Task[] = [];
+  const done: Task[] = [];
+  for (const task of tasks) {
+    if (task.status === "pending") {
+      if (openProjectIds.has(task.projectId)) pending.push(task);
+    } else if (task.status === "done" && task.completedAt && task.completedAt.slice(0, 10) >= earliest) {
+      const completed = parseDateTime(task.completedAt);
+      if (completed !== null && completed >= start && completed < end) done.push(task);
+    }
+  }
   return { pending, done };
 }
 
