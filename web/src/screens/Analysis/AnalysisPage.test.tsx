@@ -1,10 +1,12 @@
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, screen, within } from "@testing-library/react";
 import type { AnalysisPeriod, AnalysisView, Task } from "../../api/types";
 import { makeTranslator } from "../../i18n/translate";
 import { useLocaleStore } from "../../stores/localeStore";
 import { fail, installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { AnalysisPage } from "./AnalysisPage";
+import { renderInMainArea } from "../../test/mainArea";
+import { fakeItemHeights } from "../../test/layout";
 
 beforeAll(() => {
   // The chart measures its box; jsdom has no layout to observe, so it stays empty here.
@@ -79,7 +81,7 @@ async function settle() {
 
 function setup(replies: Record<string, unknown>): FakeBridge {
   const fake = installFakeBridge({ qor_get_work_schedule: null, ...replies });
-  render(<AnalysisPage />);
+  renderInMainArea(<AnalysisPage />);
   return fake;
 }
 
@@ -289,5 +291,23 @@ describe("AnalysisPage review", () => {
     expect(screen.getByTestId("review-error").textContent).toBe(shown);
     expect(screen.getByTestId("report-content").textContent).toBe("kept");
     expect((screen.getByTestId("reanalyze") as HTMLButtonElement).disabled).toBe(false);
+  });
+});
+
+describe("AnalysisPage with a busy period", () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  it("draws a window of a long record list, in the order received", async () => {
+    fakeItemHeights(() => 36);
+    const tasks = Array.from({ length: 2_000 }, (_, i) => task(`n${i}`, "p1", "Atlas", 30));
+    setup({ get_analysis: { ...busyView, tasks, taskCount: 2_000 } });
+    await settle();
+    const list = within(screen.getByTestId("done-tasks")).getByRole("list", { name: "Completed tasks" });
+    const items = within(list).getAllByRole("listitem");
+    expect(items.length).toBeLessThan(60);
+    expect(items.slice(0, 3).map((item) => item.textContent?.slice(0, 7))).toEqual(["Task n0", "Task n1", "Task n2"]);
+    expect(items[0].getAttribute("aria-setsize")).toBe("2000");
   });
 });

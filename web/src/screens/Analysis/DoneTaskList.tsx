@@ -1,11 +1,28 @@
 import type { Task } from "../../api/types";
 import { TaskListRow } from "../../components/TaskListRow";
+import { WindowedList } from "../../components/WindowedList";
 import { formatDateTime } from "../../lib/dates";
 import { useT } from "../../stores/localeStore";
 import { cn } from "../../lib/cn";
 import { TASK_COLUMN } from "../../components/taskColumns";
 
 const ignore = () => {};
+const taskKey = (task: Task) => task.id;
+const rowHeight = () => 36;
+
+const doneRow = (task: Task) => (
+  <TaskListRow
+    task={task}
+    canToggle={false}
+    onToggle={ignore}
+    onEdit={ignore}
+    onDelete={ignore}
+    showProject
+    hideToggle
+    hideActions
+    timeText={formatDateTime(task.completedAt, "MM-dd HH:mm")}
+  />
+);
 
 /** The period's done tasks, read-only, newest completion first. */
 export function DoneTaskList({ tasks, week }: { tasks: readonly Task[]; week: boolean }) {
@@ -24,20 +41,13 @@ export function DoneTaskList({ tasks, week }: { tasks: readonly Task[]; week: bo
             <span className={cn("shrink-0 truncate text-right", TASK_COLUMN.score)}>{t("table.score")}</span>
             <span className={cn("shrink-0 truncate text-right", TASK_COLUMN.time)}>{t("table.completedAt")}</span>
           </div>
-          {tasks.map((task) => (
-            <TaskListRow
-              key={task.id}
-              task={task}
-              canToggle={false}
-              onToggle={ignore}
-              onEdit={ignore}
-              onDelete={ignore}
-              showProject
-              hideToggle
-              hideActions
-              timeText={formatDateTime(task.completedAt, "MM-dd HH:mm")}
-            />
-          ))}
+          <WindowedList
+            items={tasks}
+            itemKey={taskKey}
+            estimateSize={rowHeight}
+            renderItem={doneRow}
+            label={t(week ? "analysis.records" : "analysis.completedList")}
+          />
         </div>
       )}
     </section>

@@ -1,5 +1,5 @@
-import { beforeEach, describe, expect, it } from "vitest";
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, screen, within } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router-dom";
 import { fail, installFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import type { AiLogEntry, Project, ProjectDetail, Task } from "../../api/types";
@@ -8,6 +8,8 @@ import { makeTranslator } from "../../i18n/translate";
 import { todayLocal } from "../../lib/dates";
 import { ProjectDetailPage } from "./ProjectDetailPage";
 import { makeProject, makeTask } from "../../test/records";
+import { renderInMainArea } from "../../test/mainArea";
+import { fakeItemHeights, scrollMainTo } from "../../test/layout";
 
 const settle = () => act(async () => {});
 
@@ -27,7 +29,7 @@ async function mount(detail: ProjectDetail | (() => unknown), replies: Record<st
     list_project_logs: [],
     ...replies,
   });
-  render(
+  renderInMainArea(
     <MemoryRouter initialEntries={["/projects/p1"]}>
       <Routes>
         <Route path="/projects/:id" element={<ProjectDetailPage />} />
@@ -386,5 +388,50 @@ describe("ProjectDetailPage", () => {
     await mount(detailOf({}), { list_project_logs: fail("数据库错误: x") });
     expect(screen.queryByTestId("log-chips")).toBeNull();
     expect(banner()).toBeNull();
+  });
+});
+
+describe("ProjectDetailPage with a long history", () => {
+  // 400 days of five tasks each: the timeline is its days' lines and their rows in one list.
+  const days = Array.from({ length: 400 }, (_, d) => {
+    const date = new Date(2024, 0, 1 + d);
+    return `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, "0")}-${String(date.getDate()).padStart(2, "0")}`;
+  }).reverse();
+  const long = (): ProjectDetail => ({
+    project: makeProject(),
+    pendingTasks: Array.from({ length: 300 }, (_, i) => makeTask({ id: `p${i}`, name: `Open ${i}` })),
+    doneGroups: days.map((date) => ({
+      date,
+      score: 150,
+      tasks: Array.from({ length: 5 }, (_, i) => makeTask({ id: `${date}-${i}`, name: `Done ${date} #${i}`, status: "done", completedAt: `${date}T10:00:00+08:00` })),
+    })),
+  });
+  const drawnTimeline = () =>
+    within(screen.getByRole("list", { name: "Completion timeline" }))
+      .getAllByRole("listitem")
+      .map((item) => item.textContent ?? "");
+
+  beforeEach(() => fakeItemHeights(() => 36));
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  it("draws a window of each list, every day's line right before its tasks, also far down", async () => {
+    await mount(long());
+    expect(screen.getByTestId("pending-tasks").textContent).toContain("Pending tasks (300)");
+    const pending = within(screen.getByRole("list", { name: "Pending tasks (300)" })).getAllByRole("listitem");
+    expect(pending.length).toBeLessThan(60);
+    expect(screen.getByRole("list", { name: "Completion timeline" }).getAttribute("style")).toContain(`height: ${400 * 6 * 36}px`);
+
+    // The stand-in layout starts every list at the top of the main area.
+    act(() => scrollMainTo(200 * 6 * 36));
+    const drawn = drawnTimeline();
+    expect(drawn.length).toBeLessThan(60);
+    const dayLine = drawn.findIndex((text) => text.startsWith(`${days[200]} · 5 items · 150 pts`));
+    expect(dayLine).toBeGreaterThanOrEqual(0);
+    expect(drawn.slice(dayLine + 1, dayLine + 6).map((text) => text.slice(0, `Done ${days[200]} #0`.length))).toEqual(
+      [0, 1, 2, 3, 4].map((i) => `Done ${days[200]} #${i}`),
+    );
+    expect(drawn.some((text) => text.startsWith(`${days[0]} ·`))).toBe(false);
   });
 });

@@ -1,10 +1,12 @@
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { Link, useParams } from "react-router-dom";
 import { ChevronLeft, Plus } from "lucide-react";
-import type { Task } from "../../api/types";
+import type { DoneGroup, Task } from "../../api/types";
 import { Button } from "../../components/Button";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
 import { TaskListRow } from "../../components/TaskListRow";
+import { WindowedList } from "../../components/WindowedList";
+import { useStableCallback } from "../../lib/useStableCallback";
 import { formatScore } from "../../lib/format";
 import { useT } from "../../stores/localeStore";
 import { TaskForm } from "../../features/tasks/TaskForm";
@@ -24,6 +26,26 @@ type Dialog =
   | { kind: "archive" }
   | { kind: "deleteProject" };
 
+/** The timeline as one list: each day's line, then that day's tasks. */
+type TimelineItem = { kind: "day"; group: DoneGroup; first: boolean } | { kind: "task"; task: Task };
+
+function timelineItems(groups: readonly DoneGroup[]): TimelineItem[] {
+  const items: TimelineItem[] = [];
+  groups.forEach((group, i) => {
+    items.push({ kind: "day", group, first: i === 0 });
+    for (const task of group.tasks) items.push({ kind: "task", task });
+  });
+  return items;
+}
+
+const taskKey = (task: Task) => task.id;
+const timelineKey = (item: TimelineItem) => (item.kind === "day" ? `day:${item.group.date}` : item.task.id);
+// Every drawn item is measured; these are first guesses. A day's line after
+// the first carries the 1 rem gap that sets the days apart.
+const ROW_HEIGHT = 36;
+const rowSize = () => ROW_HEIGHT;
+const timelineSize = (item: TimelineItem) => (item.kind === "task" ? ROW_HEIGHT : item.first ? 20 : 36);
+
 export function ProjectDetailPage() {
   const t = useT();
   const { id = "" } = useParams();
@@ -42,27 +64,40 @@ function ProjectDetailScreen({ id }: { id: string }) {
     state.formOpened();
     setDialog(form);
   };
+  const timeline = useMemo(() => timelineItems(detail?.doneGroups ?? []), [detail?.doneGroups]);
+
+  // The rows' handlers keep their identity, so a redraw of the screen does not
+  // draw every memoised row again.
+  const editable = detail?.project.status !== "archived";
+  const markDone = useStableCallback((task: Task) => state.toggleTask(task, true));
+  const undoDone = useStableCallback((task: Task) => state.toggleTask(task, false));
+  const editTask = useStableCallback((task: Task) => openForm({ kind: "task", editing: task }));
+  const deleteTask = useStableCallback((task: Task) => setDialog({ kind: "deleteTask", task }));
 
   if (!detail) {
     return <p className="mx-auto w-full max-w-3xl p-8 text-sm break-words text-muted-foreground">{error ?? t("common.loading")}</p>;
   }
 
   const { project } = detail;
-  const editable = project.status !== "archived";
   const taskDialog = dialog?.kind === "task" ? dialog : null;
   const launchDialog = dialog?.kind === "launch" ? dialog : null;
   const deletingTask = dialog?.kind === "deleteTask" ? dialog.task : null;
 
-  const taskRow = (task: Task, done: boolean) => (
-    <TaskListRow
-      key={task.id}
-      task={task}
-      canToggle={editable}
-      onToggle={() => state.toggleTask(task, !done)}
-      onEdit={() => openForm({ kind: "task", editing: task })}
-      onDelete={() => setDialog({ kind: "deleteTask", task })}
-    />
+  const pendingRow = (task: Task) => (
+    <TaskListRow task={task} canToggle={editable} onToggle={markDone} onEdit={editTask} onDelete={deleteTask} />
   );
+  const timelineEntry = (item: TimelineItem) =>
+    item.kind === "task" ? (
+      <TaskListRow task={item.task} canToggle={editable} onToggle={undoDone} onEdit={editTask} onDelete={deleteTask} />
+    ) : (
+      <div data-testid="done-group" className={item.first ? undefined : "pt-4"}>
+        <p className="mb-1 px-2 text-xs text-muted-foreground">
+          <span className="font-medium">{item.group.date}</span>
+          {" · "}
+          {t("detail.groupMeta", { count: item.group.tasks.length, score: formatScore(item.group.score) })}
+        </p>
+      </div>
+    );
 
   return (
     <div className="mx-auto w-full max-w-3xl space-y-6 p-8">
@@ -107,7 +142,13 @@ function ProjectDetailScreen({ id }: { id: string }) {
             {editable ? t("detail.noPendingTasks") : t("detail.projectEnded")}
           </p>
         ) : (
-          detail.pendingTasks.map((task) => taskRow(task, false))
+          <WindowedList
+            items={detail.pendingTasks}
+            itemKey={taskKey}
+            estimateSize={rowSize}
+            renderItem={pendingRow}
+            label={t("detail.pendingTasks", { count: detail.pendingTasks.length })}
+          />
         )}
       </section>
 
@@ -116,18 +157,13 @@ function ProjectDetailScreen({ id }: { id: string }) {
         {detail.doneGroups.length === 0 ? (
           <p className="py-2 text-sm text-muted-foreground">{t("detail.noDoneYet")}</p>
         ) : (
-          <div className="space-y-4">
-            {detail.doneGroups.map((group) => (
-              <div key={group.date} data-testid="done-group">
-                <p className="mb-1 px-2 text-xs text-muted-foreground">
-                  <span className="font-medium">{group.date}</span>
-                  {" · "}
-                  {t("detail.groupMeta", { count: group.tasks.length, score: formatScore(group.score) })}
-                </p>
-                {group.tasks.map((task) => taskRow(task, true))}
-              </div>
-            ))}
-          </div>
+          <WindowedList
+            items={timeline}
+            itemKey={timelineKey}
+            estimateSize={timelineSize}
+            renderItem={timelineEntry}
+            label={t("detail.timeline")}
+          />
         )}
       </section>
 
