@@ -102,13 +102,20 @@ class PagePolicyTest(kv.DrivenAppTest):
         app = self.app
         app.invoke("set_language", {"lang": lang})
         # The mark tells the old page from the new one.
+        # The reload waits for the script's answer: a reload inside the script
+        # can unload the page before the driver has it.
         app.execute("window.__violations = []; localStorage.setItem('kelvarion-theme', arguments[0]);"
-                    "location.reload(); return true;", theme)
+                    "setTimeout(() => location.reload(), 0); return true;", theme)
         tasks_label = {"en": "Tasks", "zh-CN": "任务"}[lang]
-        kv.wait_until(lambda: app.execute(
-            "const a = document.querySelector(\"nav a[href='#/tasks']\");"
-            "return !window.__violations && !!a && a.textContent.trim() === arguments[0];", tasks_label),
-            20, what=f"the page in {lang}")
+
+        def new_page_up():
+            try:
+                return app.execute(
+                    "const a = document.querySelector(\"nav a[href='#/tasks']\");"
+                    "return !window.__violations && !!a && a.textContent.trim() === arguments[0];", tasks_label)
+            except RuntimeError:
+                return False  # asked while the old page was unloading
+        kv.wait_until(new_page_up, 20, what=f"the page in {lang}")
         app.execute(WATCH_VIOLATIONS)
 
     def violations(self):
