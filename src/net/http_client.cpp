@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <mutex>
 
 #include "src/net/curl_library.hpp"
@@ -210,16 +211,30 @@ class Transfer {
   // Waits for the end of the body and hands it over; a body over the size
   // limit fails without a byte more being read.
   std::string wait_body(SteadyClock::time_point deadline, std::chrono::milliseconds limit) {
-    // A body still to come whose announced length is over the limit fails
-    // now. (A finished transfer, a HEAD or a 304, has nothing more to read.)
-    curl_off_t announced = -1;
-    curl().easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    bool more_to_come = !finished_ && !head_only_;
-    if (more_to_come && announced > 0 && static_cast<unsigned long long>(announced) > max_body_)
-      too_large();
+    refuse_announced_excess();
     if (!over_limit_) wait_end(deadline, limit);
     if (over_limit_) too_large();
     return std::move(body_in_);
+  }
+
+  // Waits for the end of the body, handing each piece to `sink` as it comes.
+  uint64_t wait_body_to(const BodySink& sink, SteadyClock::time_point deadline,
+                        std::chrono::milliseconds limit) {
+    refuse_announced_excess();
+    // What arrived together with the head goes first.
+    std::string early = std::move(body_in_);
+    body_in_.clear();
+    if (!early.empty()) sink(early);
+    sink_ = &sink;
+    try {
+      if (!over_limit_) wait_end(deadline, limit);
+    } catch (const Error&) {
+      if (sink_error_) std::rethrow_exception(sink_error_);
+      throw;
+    }
+    if (sink_error_) std::rethrow_exception(sink_error_);
+    if (over_limit_) too_large();
+    return received_;
   }
 
   // Waits for the first `max_bytes` of the body, or its end when it is
@@ -229,6 +244,7 @@ class Transfer {
     if (max_bytes < max_body_) max_body_ = max_bytes;
     if (body_in_.size() > max_body_) {
       body_in_.resize(max_body_);
+      received_ = max_body_;
       over_limit_ = true;
     }
     if (!over_limit_) wait_end(deadline, limit);
@@ -253,6 +269,16 @@ class Transfer {
     pump([this] { return finished_; }, deadline, Error::Stage::Body,
          "operation timed out: response body not complete within " + describe_limit(limit));
     if (result_ != CURLE_OK && !over_limit_) throw Error(Error::Stage::Body, describe(result_));
+  }
+
+  // A body still to come whose announced length is over the limit fails
+  // now. (A finished transfer, a HEAD or a 304, has nothing more to read.)
+  void refuse_announced_excess() const {
+    curl_off_t announced = -1;
+    curl().easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    bool more_to_come = !finished_ && !head_only_;
+    if (more_to_come && announced > 0 && static_cast<unsigned long long>(announced) > max_body_)
+      too_large();
   }
 
   [[noreturn]] void too_large() const {
@@ -329,19 +355,31 @@ class Transfer {
     return n;
   }
 
-  // Keeps at most max_body_ bytes; one byte more and the transfer is ended
+  // Takes at most max_body_ bytes; one byte more and the transfer is ended
   // (a short count makes libcurl stop), so an endless or oversized body
-  // costs no more memory than the limit.
+  // costs no more memory than the limit. With a sink the bytes go on to it;
+  // an exception of the sink must not cross libcurl, so it is kept for the
+  // reader and the transfer is ended the same way.
   static size_t on_body(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<Transfer*>(self);
     size_t n = size * count;
-    size_t room = t->max_body_ - std::min(t->max_body_, t->body_in_.size());
+    size_t room = t->max_body_ - std::min(t->max_body_, t->received_);
+    size_t take = std::min(n, room);
+    if (t->sink_) {
+      try {
+        if (take > 0) (*t->sink_)(std::string_view(data, take));
+      } catch (...) {
+        t->sink_error_ = std::current_exception();
+        return 0;
+      }
+    } else {
+      t->body_in_.append(data, take);
+    }
+    t->received_ += take;
     if (n > room) {
-      t->body_in_.append(data, room);
       t->over_limit_ = true;
       return 0;
     }
-    t->body_in_.append(data, n);
     return n;
   }
 
@@ -354,6 +392,9 @@ class Transfer {
   char errbuf_[CURL_ERROR_SIZE];
   std::string body_out_;
   std::string body_in_;
+  const BodySink* sink_ = nullptr;
+  std::exception_ptr sink_error_;
+  size_t received_ = 0;
   size_t max_body_;
   bool head_only_;
   bool over_limit_ = false;
@@ -384,6 +425,10 @@ std::string Response::read_body() {
 
 std::string Response::read_body_start(size_t max_bytes) {
   return transfer_->wait_body_start(SteadyClock::now() + limits_.body, limits_.body, max_bytes);
+}
+
+uint64_t Response::read_body_to(const BodySink& sink) {
+  return transfer_->wait_body_to(sink, SteadyClock::now() + limits_.body, limits_.body);
 }
 
 Client::Client(ClientOptions options) : options_(std::move(options)) {}

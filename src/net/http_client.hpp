@@ -10,7 +10,9 @@
 // a caller can judge the status before a single body byte is read.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -86,6 +88,10 @@ class Error : public std::runtime_error {
 
 class Transfer;
 
+// Takes a body piece by piece as it arrives. It may throw to stop the
+// transfer; the exception then reaches the caller of read_body_to().
+using BodySink = std::function<void(std::string_view piece)>;
+
 class Response {
  public:
   ~Response();
@@ -111,6 +117,15 @@ class Response {
   // a text that is shown cut anyway (the body of an error status). Throws as
   // read_body() does when the reading itself fails.
   std::string read_body_start(size_t max_bytes);
+
+  // Hands the body to `sink` as it arrives instead of holding it, for a
+  // download bigger than memory should hold (a backup, an update package).
+  // The body time limit and the request's max_body_bytes hold as for
+  // read_body(): an announced length over the limit fails before the sink
+  // sees a byte, and a body that runs past it fails once the sink has had
+  // exactly max_body_bytes. Returns the number of bytes handed over. Throws
+  // Error as read_body() does, or whatever the sink threw.
+  uint64_t read_body_to(const BodySink& sink);
 
  private:
   friend class Client;
