@@ -331,6 +331,22 @@ std::optional<std::string> JsonCursor::read_optional_string() {
   return read_string();
 }
 
+bool JsonCursor::read_bool() {
+  auto c = skip_space();
+  if (!c) fail_ahead("EOF while parsing a value");
+  if (*c == 't') {
+    eat();
+    parse_ident("rue");
+    return true;
+  }
+  if (*c == 'f') {
+    eat();
+    parse_ident("alse");
+    return false;
+  }
+  fail_invalid_type("a boolean");
+}
+
 template <typename Visit>
 auto JsonCursor::read_number(std::string_view expected, Visit visit) -> decltype(visit(Number{})) {
   auto c = skip_space();

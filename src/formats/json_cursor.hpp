@@ -10,8 +10,10 @@
 // checked. For a backup of a large store the tree costs several times the
 // file's size in memory and keeps no trace of where a value stood, while the
 // import must report the first fault by line and column. This one keeps
-// only the record being read. Command arguments and service replies are
-// small and stay with the tree reader.
+// only the record being read. Command arguments are small and stay with
+// the tree reader; the account service's replies and the session file use
+// this one too, for its rule on repeated keys: only a repeat of a key the
+// record reads fails, as those formats ask.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +46,7 @@ class JsonCursor {
 
   std::string read_string();
   std::optional<std::string> read_optional_string();  // null for none
+  bool read_bool();
   std::int64_t read_i64();
   std::int32_t read_i32();
   double read_f64();  // any JSON number
