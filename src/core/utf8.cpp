@@ -85,4 +85,10 @@ std::string first_chars(std::string_view text, size_t count) {
   return std::string(text.substr(0, i));
 }
 
+size_t char_count(std::string_view text) {
+  size_t chars = 0;
+  for (char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return chars;
+}
+
 }  // namespace kv::utf8

@@ -17,5 +17,8 @@ std::string decode_lossy(std::string_view bytes);
 
 // The first `count` characters (code points) of valid UTF-8 text.
 std::string first_chars(std::string_view text, size_t count);
+// The number of characters (code points) of valid UTF-8 text: the length a
+// user sees limits in, whatever each character's byte length.
+size_t char_count(std::string_view text);
 
 }  // namespace kv::utf8

@@ -41,6 +41,11 @@ TEST(Utf8, FirstCharsCountsCodePoints) {
   EXPECT_EQ(utf8::first_chars("中文字", 2), "中文");
   EXPECT_EQ(utf8::first_chars("ab", 5), "ab");
   EXPECT_EQ(utf8::first_chars("ab", 0), "");
+  // One for each code point, whatever its length in bytes (1 to 4).
+  EXPECT_EQ(utf8::char_count(""), 0u);
+  EXPECT_EQ(utf8::char_count("ab"), 2u);
+  EXPECT_EQ(utf8::char_count("é中😀a"), 4u);
+  EXPECT_EQ(utf8::char_count("👍🏽"), 2u);  // a character of two code points counts both
 }
 
 }  // namespace
