@@ -1,0 +1,25 @@
+#pragma once
+// The only reader and writer of the `ai_personalization` table outside the
+// backup's bulk copy. Each runs on the connection its caller has locked and
+// keys the row by the account's e-mail. Database failures throw
+// db::SqliteError (its text is the database's own); a refused record throws
+// AiPersonalizationError.
+#include <optional>
+#include <string>
+
+#include "src/db/connection.hpp"
+#include "src/records/ai_personalization.hpp"
+
+namespace kv {
+
+// The row exactly as stored (an imported row is not tidied on the way out);
+// absent when the account has none.
+std::optional<AiPersonalizationData> get_ai_personalization(db::Connection& conn,
+                                                            const std::string& email);
+
+// Normalises (normalize_ai_personalization), then inserts or replaces the
+// account's row.
+void upsert_ai_personalization(db::Connection& conn, const std::string& email,
+                               const AiPersonalizationData& data);
+
+}  // namespace kv
