@@ -7,9 +7,6 @@ using K = AchievementKind;
 using C = AchievementCategory;
 using M = AchievementMetric;
 
-// Weights by value index + 1: an unknown value weighs like "normal".
-constexpr std::array<double, 4> kValueWeights = {1.0, 1.0, 1.5, 2.0};
-
 bool metric_is_float(M metric) { return metric == M::TotalMinutes || metric == M::BestDay; }
 
 std::int64_t integer_metric(const AchievementStats& s, M metric) {
@@ -111,18 +108,6 @@ const AchievementDef* find_achievement(std::string_view id) {
   for (const auto& def : kAchievements)
     if (def.id == id) return &def;
   return nullptr;
-}
-
-std::optional<int> task_value_index(std::string_view value) {
-  if (value == "normal") return 0;
-  if (value == "important") return 1;
-  if (value == "critical") return 2;
-  return std::nullopt;
-}
-
-double task_value_weight_of(std::string_view value) {
-  auto index = task_value_index(value);
-  return kValueWeights[static_cast<size_t>(index ? *index + 1 : 0)];
 }
 
 }  // namespace kv

@@ -54,9 +54,4 @@ extern const std::array<AchievementDef, 27> kAchievements;
 // Exact, case-sensitive look-up.
 const AchievementDef* find_achievement(std::string_view id);
 
-// "normal" 0, "important" 1, "critical" 2, anything else none.
-std::optional<int> task_value_index(std::string_view value);
-// The weight of a value text: 1.0, 1.5 or 2.0; 1.0 for an unknown text.
-double task_value_weight_of(std::string_view value);
-
 }  // namespace kv

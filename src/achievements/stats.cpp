@@ -6,6 +6,7 @@
 #include "src/achievements/definitions.hpp"
 #include "src/db/row_ops.hpp"
 #include "src/period/calendar.hpp"
+#include "src/records/task.hpp"
 
 namespace kv {
 namespace {
@@ -42,7 +43,9 @@ AchievementStats compute_achievement_stats(db::Connection& conn) {
     std::string value = row.text(0);
     std::int64_t score = row.integer(1);
     std::string day = row.text(2);
-    double weighted = static_cast<double>(score) * task_value_weight_of(value);
+    // A value text outside the three weighs like a normal task.
+    TaskValue weight_of = parse_task_value(value).value_or(TaskValue::Normal);
+    double weighted = static_cast<double>(score) * task_value_weight(weight_of);
     day_minutes[std::move(day)] += weighted;
     s.total_minutes += weighted;
   }

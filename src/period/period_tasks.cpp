@@ -52,10 +52,6 @@ std::optional<std::string_view> completion_date(std::string_view completed_at) {
   return completed_at.substr(0, 10);
 }
 
-bool known_value(const std::string& value) {
-  return value == "normal" || value == "important" || value == "critical";
-}
-
 }  // namespace
 
 std::vector<Task> query_period_tasks(db::Connection& conn, AnalysisPeriod period) {
@@ -71,7 +67,7 @@ std::vector<Task> query_period_tasks(db::Connection& conn, AnalysisPeriod period
       // Rows outside the period are not built (that would double the cost on
       // a large store), but a stored value the program cannot read still
       // fails the query, wherever the row lies.
-      if (!known_value(row.text(kValueColumn))) task_from_row(row);
+      if (!parse_task_value(row.text(kValueColumn))) task_from_row(row);
       continue;
     }
     Task task = task_from_row(row);

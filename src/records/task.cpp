@@ -2,30 +2,30 @@
 
 namespace kv {
 
+std::optional<TaskValue> parse_task_value(std::string_view text) {
+  for (size_t i = 0; i < kTaskValueTexts.size(); ++i)
+    if (text == kTaskValueTexts[i]) return static_cast<TaskValue>(i);
+  return std::nullopt;
+}
+
 const char* task_value_text(TaskValue v) {
-  switch (v) {
-    case TaskValue::Important: return "important";
-    case TaskValue::Critical: return "critical";
-    default: return "normal";
-  }
+  // The texts are literals, so their data ends in a NUL.
+  return kTaskValueTexts[static_cast<size_t>(v)].data();
 }
 
 const char* task_status_text(TaskStatus s) { return s == TaskStatus::Done ? "done" : "pending"; }
 
 TaskValue read_task_value(const Json& v) {
-  std::string text = read_variant(v, {"normal", "important", "critical"}, true);
-  if (text == "important") return TaskValue::Important;
-  if (text == "critical") return TaskValue::Critical;
-  return TaskValue::Normal;
+  std::string text = read_variant(v, {kTaskValueTexts.begin(), kTaskValueTexts.end()}, true);
+  return *parse_task_value(text);
 }
 
 Task task_from_row(const db::Row& row) {
   Task t;
   std::string value = row.text("value");
-  if (value == "normal") t.value = TaskValue::Normal;
-  else if (value == "important") t.value = TaskValue::Important;
-  else if (value == "critical") t.value = TaskValue::Critical;
-  else throw db::SqliteError(SQLITE_MISMATCH, "invalid task value: " + value);
+  std::optional<TaskValue> parsed = parse_task_value(value);
+  if (!parsed) throw db::SqliteError(SQLITE_MISMATCH, "invalid task value: " + value);
+  t.value = *parsed;
   t.score = row.integer("score");
   t.status = row.text("status") == "done" ? TaskStatus::Done : TaskStatus::Pending;
   t.id = row.text("id");

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "src/core/json.hpp"
 #include "src/db/connection.hpp"
@@ -12,8 +13,16 @@ namespace kv {
 enum class TaskValue { Normal, Important, Critical };
 enum class TaskStatus { Pending, Done };
 
-// Weighted score = score × weight of its value; one score point is a minute.
+// The texts of the three values, in the enum's order, and their weights:
+// weighted score = score × weight of its value; one score point is a minute.
+inline constexpr std::array<std::string_view, 3> kTaskValueTexts = {"normal", "important",
+                                                                    "critical"};
 inline constexpr std::array<double, 3> kTaskValueWeights = {1.0, 1.5, 2.0};
+
+// The one reading of a value text, stored or sent: exactly one of the three
+// texts, letter case included. Any other text is absent, and each caller
+// keeps its own rule for it (a refusal, a skipped row, or a normal task).
+std::optional<TaskValue> parse_task_value(std::string_view text);
 
 inline double task_value_weight(TaskValue v) { return kTaskValueWeights[static_cast<size_t>(v)]; }
 const char* task_value_text(TaskValue v);

@@ -11,6 +11,7 @@
 #include "src/core/clock.hpp"
 #include "src/db/row_ops.hpp"
 #include "src/period/period.hpp"
+#include "src/records/task.hpp"
 
 namespace kv {
 namespace {
@@ -25,10 +26,6 @@ constexpr const char* kUpsertLogSql =
     "         VALUES (?1, ?2, ?3, ?4)\n"
     "         ON CONFLICT(project_id, log_date) DO UPDATE SET file_path = ?3, created_at = ?4";
 
-bool is_task_value(const std::string& v) {
-  return v == "normal" || v == "important" || v == "critical";
-}
-
 // The latest 20 done tasks, oldest first; rows with an unknown value text
 // are left out.
 std::vector<ReviewRecord> recent_records(db::Connection& conn, const std::string& project_id) {
@@ -39,7 +36,7 @@ std::vector<ReviewRecord> recent_records(db::Connection& conn, const std::string
     db::Row r = stmt.row();
     ReviewRecord rec{r.text(0), r.text(1), r.integer(2)};
     (void)r.text(3);  // read for its type, not used in the message
-    if (is_task_value(rec.value)) records.push_back(std::move(rec));
+    if (parse_task_value(rec.value)) records.push_back(std::move(rec));
   }
   std::reverse(records.begin(), records.end());
   return records;

@@ -1,20 +1,18 @@
 #include "src/commands/ai/project_message.hpp"
 
 #include "src/commands/ai/work_time.hpp"
+#include "src/records/task.hpp"
 
 namespace kv {
 namespace {
 
-struct ValueWords {
-  const char* en;
-  const char* zh;
-  double weight;
-};
-
-ValueWords words_of(const std::string& value) {
-  if (value == "important") return {"important", "重要", 1.5};
-  if (value == "critical") return {"critical", "关键", 2.0};
-  return {"normal", "常规", 1.0};
+const char* chinese_word(TaskValue value) {
+  switch (value) {
+    case TaskValue::Important: return "重要";
+    case TaskValue::Critical: return "关键";
+    case TaskValue::Normal: break;
+  }
+  return "常规";
 }
 
 }  // namespace
@@ -32,13 +30,16 @@ std::string build_project_user_message(const ProjectRecord& r, bool zh) {
            count + "\n";
   }
   for (const ReviewRecord& rec : r.records) {
-    ValueWords w = words_of(rec.value);
+    // A value text outside the three is told as a normal task.
+    const TaskValue value = parse_task_value(rec.value).value_or(TaskValue::Normal);
     const std::string score = std::to_string(rec.score);
-    const std::string weighted = format_score_number(static_cast<double>(rec.score) * w.weight);
+    const std::string weighted =
+        format_score_number(static_cast<double>(rec.score) * task_value_weight(value));
     if (zh) {
-      out += "- " + rec.name + " [" + w.zh + "]（" + score + " 分 → " + weighted + "）\n";
+      out += "- " + rec.name + " [" + chinese_word(value) + "]（" + score + " 分 → " + weighted + "）\n";
     } else {
-      out += "- " + rec.name + " [" + w.en + "] (" + score + " pts → " + weighted + ")\n";
+      out += "- " + rec.name + " [" + task_value_text(value) + "] (" + score + " pts → " + weighted +
+             ")\n";
     }
   }
   if (r.records.empty()) out += zh ? "（暂无完成记录）\n" : "(no completed records yet)\n";

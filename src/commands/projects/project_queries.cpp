@@ -103,8 +103,8 @@ std::vector<Project> list_projects(db::Db& db, bool include_archived) {
       db::Row row = stmt.row();
       std::string project_id = row.text(0);
       std::int64_t score = row.integer(1);
-      if (auto weight = value_text_weight(row.text(2)))
-        totals[std::move(project_id)] += static_cast<double>(score) * *weight;
+      if (auto value = parse_task_value(row.text(2)))
+        totals[std::move(project_id)] += static_cast<double>(score) * task_value_weight(*value);
     }
     for (Project& p : projects) {
       auto it = totals.find(p.id);

@@ -5,13 +5,6 @@
 
 namespace kv {
 
-std::optional<double> value_text_weight(std::string_view value) {
-  if (value == "normal") return task_value_weight(TaskValue::Normal);
-  if (value == "important") return task_value_weight(TaskValue::Important);
-  if (value == "critical") return task_value_weight(TaskValue::Critical);
-  return std::nullopt;
-}
-
 std::optional<Project> get_project(db::Connection& conn, const std::string& id) {
   static const std::string sql =
       "SELECT " + std::string(PROJECT_COLS) + " FROM projects WHERE id = ?1";
@@ -28,8 +21,8 @@ double project_total_score(db::Connection& conn, const std::string& id) {
   while (stmt.step()) {
     db::Row row = stmt.row();
     std::int64_t score = row.integer(0);
-    if (auto weight = value_text_weight(row.text(1)))
-      total += static_cast<double>(score) * *weight;
+    if (auto value = parse_task_value(row.text(1)))
+      total += static_cast<double>(score) * task_value_weight(*value);
   }
   return total;
 }

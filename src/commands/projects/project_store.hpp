@@ -21,7 +21,4 @@ double project_total_score(db::Connection& conn, const std::string& id);
 std::vector<Project> collect_project_rows(db::Connection& conn, const std::string& sql,
                                           const db::Params& params = {});
 
-// The weight of a stored value text; absent for a text outside the three.
-std::optional<double> value_text_weight(std::string_view value);
-
 }  // namespace kv

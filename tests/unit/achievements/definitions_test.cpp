@@ -143,17 +143,5 @@ TEST(AchievementLookup, ExactIdOnly) {
     EXPECT_EQ(find_achievement(bad), nullptr) << bad;
 }
 
-TEST(TaskValueWeight, ExactTextsOnly) {
-  EXPECT_EQ(task_value_index("normal"), 0);
-  EXPECT_EQ(task_value_index("important"), 1);
-  EXPECT_EQ(task_value_index("critical"), 2);
-  EXPECT_EQ(task_value_index("Critical"), std::nullopt);
-  EXPECT_DOUBLE_EQ(task_value_weight_of("normal"), 1.0);
-  EXPECT_DOUBLE_EQ(task_value_weight_of("important"), 1.5);
-  EXPECT_DOUBLE_EQ(task_value_weight_of("critical"), 2.0);
-  for (const char* other : {"Important", "CRITICAL", "", "urgent"})
-    EXPECT_DOUBLE_EQ(task_value_weight_of(other), 1.0) << other;
-}
-
 }  // namespace
 }  // namespace kv

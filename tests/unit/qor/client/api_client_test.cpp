@@ -1,0 +1,70 @@
+#include "src/qor/client/api_client.hpp"
+
+#include <gtest/gtest.h>
+
+#include "src/net/http_client.hpp"
+
+namespace kv::qor {
+namespace {
+
+ApiClient client_at(std::string_view base) {
+  return ApiClient(base, std::make_shared<const http::Client>(account_http_options()));
+}
+
+TEST(ApiClient, DropsEveryTrailingSlashAndJoinsPathsWithoutASeparator) {
+  EXPECT_EQ(client_at("https://api.example.test//").join_url("/auth/login"),
+            "https://api.example.test/auth/login");
+  EXPECT_EQ(client_at("https://api.example.test/v1/").base_url(), "https://api.example.test/v1");
+  EXPECT_EQ(client_at("///").base_url(), "");
+  EXPECT_EQ(client_at(" https://x.test ").base_url(), " https://x.test ");
+}
+
+TEST(ApiClient, TakesOnlyLowerCaseAbsoluteUrlsAsTheyAre) {
+  ApiClient client = client_at("https://api.example.test");
+  EXPECT_EQ(client.join_url("https://store.example.test/b?X-Sig=1&y=2"), "https://store.example.test/b?X-Sig=1&y=2");
+  EXPECT_EQ(client.join_url("http://127.0.0.1:9/put"), "http://127.0.0.1:9/put");
+  EXPECT_EQ(client.join_url("HTTPS://store.example.test/b"), "https://api.example.testHTTPS://store.example.test/b");
+}
+
+TEST(ApiClient, AnEmptyBaseFailsAtTheRequestAsANetworkError) {
+  try {
+    client_at("///").get_json("/auth/salts?email=a");
+    FAIL() << "sent";
+  } catch (const QorError& e) {
+    EXPECT_EQ(e.kind(), QorError::Kind::Network) << e.what();
+  }
+}
+
+TEST(PercentEncodeQuery, KeepsUnreservedBytesAndEncodesTheRest) {
+  EXPECT_EQ(percent_encode_query("Ada.Lovelace-1_~@example.test"), "Ada.Lovelace-1_~%40example.test");
+  EXPECT_EQ(percent_encode_query(" a+b/c?d"), "%20a%2Bb%2Fc%3Fd");
+  EXPECT_EQ(percent_encode_query("中"), "%E4%B8%AD");
+  EXPECT_EQ(percent_encode_query(""), "");
+}
+
+TEST(ApiErrorFromResponse, TakesTheServicesCodeAndMessageOrFallsBackApart) {
+  const struct {
+    long status;
+    const char* body;
+    const char* code;
+    const char* message;
+  } cases[] = {
+      {401, "Unauthorized", "401 Unauthorized", "Unauthorized"},
+      {500, "", "500 Internal Server Error", ""},
+      {409, R"({"error":{"code":"EMAIL_EXISTS","message":"taken"}})", "EMAIL_EXISTS", "taken"},
+      {400, R"({"error":{"code":"BAD"}})", "BAD", R"({"error":{"code":"BAD"}})"},
+      {400, R"({"error":{"code":7,"message":"seven"}})", "400 Bad Request", "seven"},
+      {403, R"({"code":"FORBIDDEN"})", "403 Forbidden", R"({"code":"FORBIDDEN"})"},
+      {401, R"({"error":{"code":"","message":""}})", "", ""},
+      {599, "busy", "599 <unknown status code>", "busy"},
+  };
+  for (const auto& c : cases) {
+    QorError e = api_error_from_response(c.status, c.body);
+    EXPECT_EQ(e.kind(), QorError::Kind::Api) << c.body;
+    EXPECT_EQ(e.code(), c.code) << c.body;
+    EXPECT_EQ(e.detail(), c.message) << c.body;
+  }
+}
+
+}  // namespace
+}  // namespace kv::qor
