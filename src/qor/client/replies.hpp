@@ -42,9 +42,10 @@ LoginResponse read_login_response(std::string_view text);
 // A reply of any shape (the refresh and the data-key upload).
 Json read_any_reply(std::string_view text);
 
-// For readers of further records: reads one record from `text` with
-// `fields`, checks that only white space follows, and turns a reader's
-// failure into the Network error above.
+// For readers of further records: reads one record of `shape` from `text`,
+// `field` reading the value of each listed key it meets, checks that only
+// white space follows, and turns a reader's failure into the Network error
+// above.
 void read_reply_record(std::string_view text, const JsonCursor::RecordShape& shape,
                        const std::function<void(JsonCursor&, size_t)>& field);
 
