@@ -204,7 +204,8 @@ void LoopbackServer::serve(int fd) {
   if (res.head_delay.count() > 0 && !pause(fd, res.head_delay)) return;
   std::string head = "HTTP/1.1 " + std::to_string(res.status) + " " + reason(res.status) + "\r\n";
   for (const auto& [k, v] : res.headers) head += k + ": " + v + "\r\n";
-  head += "Content-Length: " + std::to_string(res.body.size()) + "\r\nConnection: close\r\n\r\n";
+  if (res.announce_length) head += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
+  head += "Connection: close\r\n\r\n";
   if (!res.stall_body) {
     send_all(fd, head + res.body);
     return;

@@ -37,6 +37,9 @@ struct CannedResponse {
   // Send the head and the first half of the body, then hold the connection
   // open without another byte until the client leaves or the server stops.
   bool stall_body = false;
+  // Without it the body runs until the connection closes, and the client
+  // learns its length only at the end.
+  bool announce_length = true;
 };
 
 // A body bigger than a test could hold: `size` filler bytes made while they
