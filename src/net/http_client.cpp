@@ -61,6 +61,26 @@ std::string describe_size(size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+// When a wait must end, and what it says if it does not make it.
+struct Due {
+  SteadyClock::time_point at;
+  std::string timeout_text;
+};
+
+// The earlier of a wait's own limit and the request's deadline.
+Due due(std::chrono::milliseconds limit, const std::string& what_is_late,
+        std::optional<SteadyClock::time_point> request_deadline,
+        SteadyClock::time_point request_start) {
+  const auto now = SteadyClock::now();
+  if (request_deadline && *request_deadline < now + limit) {
+    const auto total =
+        std::chrono::round<std::chrono::milliseconds>(*request_deadline - request_start);
+    return {*request_deadline,
+            "operation timed out: request not complete within " + describe_limit(total)};
+  }
+  return {now + limit, "operation timed out: " + what_is_late + " within " + describe_limit(limit)};
+}
+
 [[noreturn]] void cancelled() {
   throw Error(Error::Stage::Cancelled, "request cancelled: the program is shutting down");
 }
@@ -203,31 +223,32 @@ class Transfer {
   Transfer& operator=(const Transfer&) = delete;
 
   // Waits for the final head of this hop.
-  void wait_head(SteadyClock::time_point deadline, std::chrono::milliseconds limit) {
-    pump([this] { return head_done_; }, deadline, Error::Stage::Request,
-         "operation timed out: no response head within " + describe_limit(limit));
+  void wait_head(const Due& due) {
+    pump([this] { return head_done_; }, due.at, Error::Stage::Request, due.timeout_text);
   }
 
   // Waits for the end of the body and hands it over; a body over the size
   // limit fails without a byte more being read.
-  std::string wait_body(SteadyClock::time_point deadline, std::chrono::milliseconds limit) {
+  std::string wait_body(const Due& due) {
     refuse_announced_excess();
-    if (!over_limit_) wait_end(deadline, limit);
+    if (!over_limit_) wait_end(due);
     if (over_limit_) too_large();
     return std::move(body_in_);
   }
 
   // Waits for the end of the body, handing each piece to `sink` as it comes.
-  uint64_t wait_body_to(const BodySink& sink, SteadyClock::time_point deadline,
-                        std::chrono::milliseconds limit) {
+  uint64_t wait_body_to(const BodySink& sink, const Due& due) {
     refuse_announced_excess();
+    // A body that ran past the limit while the head was awaited is refused
+    // before the sink sees any of it.
+    if (over_limit_) too_large();
     // What arrived together with the head goes first.
     std::string early = std::move(body_in_);
     body_in_.clear();
     if (!early.empty()) sink(early);
     sink_ = &sink;
     try {
-      if (!over_limit_) wait_end(deadline, limit);
+      if (!over_limit_) wait_end(due);
     } catch (const Error&) {
       if (sink_error_) std::rethrow_exception(sink_error_);
       throw;
@@ -239,15 +260,14 @@ class Transfer {
 
   // Waits for the first `max_bytes` of the body, or its end when it is
   // shorter, and hands them over.
-  std::string wait_body_start(SteadyClock::time_point deadline, std::chrono::milliseconds limit,
-                              size_t max_bytes) {
+  std::string wait_body_start(const Due& due, size_t max_bytes) {
     if (max_bytes < max_body_) max_body_ = max_bytes;
     if (body_in_.size() > max_body_) {
       body_in_.resize(max_body_);
       received_ = max_body_;
       over_limit_ = true;
     }
-    if (!over_limit_) wait_end(deadline, limit);
+    if (!over_limit_) wait_end(due);
     return std::move(body_in_);
   }
 
@@ -265,9 +285,8 @@ class Transfer {
  private:
   // Pumps until the transfer ends, by completion or because on_body stopped
   // it at the size limit.
-  void wait_end(SteadyClock::time_point deadline, std::chrono::milliseconds limit) {
-    pump([this] { return finished_; }, deadline, Error::Stage::Body,
-         "operation timed out: response body not complete within " + describe_limit(limit));
+  void wait_end(const Due& due) {
+    pump([this] { return finished_; }, due.at, Error::Stage::Body, due.timeout_text);
     if (result_ != CURLE_OK && !over_limit_) throw Error(Error::Stage::Body, describe(result_));
   }
 
@@ -406,9 +425,13 @@ class Transfer {
   std::vector<std::pair<std::string, std::string>> headers_;
 };
 
-Response::Response(std::unique_ptr<Transfer> transfer, Limits limits)
+Response::Response(std::unique_ptr<Transfer> transfer, Limits limits,
+                   std::optional<std::chrono::steady_clock::time_point> deadline,
+                   std::chrono::steady_clock::time_point start)
     : transfer_(std::move(transfer)),
       limits_(limits),
+      deadline_(deadline),
+      start_(start),
       status_(transfer_->status()),
       url_(transfer_->url()),
       headers_(transfer_->headers()) {}
@@ -420,15 +443,17 @@ std::optional<std::string> Response::header(std::string_view name) const {
 }
 
 std::string Response::read_body() {
-  return transfer_->wait_body(SteadyClock::now() + limits_.body, limits_.body);
+  return transfer_->wait_body(due(limits_.body, "response body not complete", deadline_, start_));
 }
 
 std::string Response::read_body_start(size_t max_bytes) {
-  return transfer_->wait_body_start(SteadyClock::now() + limits_.body, limits_.body, max_bytes);
+  return transfer_->wait_body_start(
+      due(limits_.body, "response body not complete", deadline_, start_), max_bytes);
 }
 
 uint64_t Response::read_body_to(const BodySink& sink) {
-  return transfer_->wait_body_to(sink, SteadyClock::now() + limits_.body, limits_.body);
+  return transfer_->wait_body_to(
+      sink, due(limits_.body, "response body not complete", deadline_, start_));
 }
 
 Client::Client(ClientOptions options) : options_(std::move(options)) {}
@@ -458,14 +483,16 @@ std::unique_ptr<Response> Client::send(const Request& request) const {
          "Basic " + base64(request.basic_auth->user + ":" + request.basic_auth->password), true});
   }
 
-  const auto deadline = SteadyClock::now() + options_.limits.head;
+  const auto start = SteadyClock::now();
+  const Due head_due = due(options_.limits.head, "no response head", request.deadline, start);
   for (int redirects = 0;; ++redirects) {
     check_url(hop.url);
     auto transfer = std::make_unique<Transfer>(hop, options_, cancellation);
-    transfer->wait_head(deadline, options_.limits.head);
+    transfer->wait_head(head_due);
     std::optional<std::string> location = transfer->header("Location");
     if (!is_redirect(transfer->status()) || !location) {
-      return std::unique_ptr<Response>(new Response(std::move(transfer), options_.limits));
+      return std::unique_ptr<Response>(
+          new Response(std::move(transfer), options_.limits, request.deadline, start));
     }
     if (redirects >= options_.max_redirects)
       throw Error(Error::Stage::Request,

@@ -50,6 +50,10 @@ struct Request {
   // Each caller sets what its replies can sensibly be; the default suits a
   // small service reply.
   size_t max_body_bytes = 1 << 20;
+  // The whole exchange (redirects, head and body) ends by then, whatever the
+  // client's limits would still allow: for a caller whose bound covers a
+  // request from its start to its last byte, or several requests at once.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
 struct Limits {
@@ -107,8 +111,8 @@ class Response {
 
   // Call one of the two readers below, once.
 
-  // Reads the rest of the body within the body time limit and the request's
-  // max_body_bytes. Throws Error (Stage::Body or Stage::Cancelled); a body
+  // Reads the rest of the body within the body time limit (and the request's
+  // deadline) and the request's max_body_bytes. Throws Error (Stage::Body or Stage::Cancelled); a body
   // over the size limit fails as soon as that is known, from its
   // Content-Length or when the limit is passed, without reading further.
   std::string read_body();
@@ -129,10 +133,14 @@ class Response {
 
  private:
   friend class Client;
-  Response(std::unique_ptr<Transfer> transfer, Limits limits);
+  Response(std::unique_ptr<Transfer> transfer, Limits limits,
+           std::optional<std::chrono::steady_clock::time_point> deadline,
+           std::chrono::steady_clock::time_point start);
 
   std::unique_ptr<Transfer> transfer_;
   Limits limits_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  std::chrono::steady_clock::time_point start_;
   long status_ = 0;
   std::string url_;
   std::vector<std::pair<std::string, std::string>> headers_;

@@ -95,14 +95,15 @@ TEST(HttpStream, TheRequestsLimitHoldsForTheSink) {
     uint64_t size;
     bool announce_length;
     std::string outcome;
-    uint64_t sink_saw;
+    uint64_t sink_saw;  // at most
   };
   const Case cases[] = {
       {kLimit, true, "read 1048576 bytes", kLimit},
       {kLimit, false, "read 1048576 bytes", kLimit},
       // Announced: refused before the sink sees a byte.
       {kLimit + 1, true, "response body larger than 1 MiB", 0},
-      // Not announced: the sink gets exactly the limit, then the refusal.
+      // Not announced: the sink gets no more than the limit (none of it
+      // when the whole body came with the head), then the refusal.
       {kLimit + 1, false, "response body larger than 1 MiB", kLimit},
       {kGiB, false, "response body larger than 1 MiB", kLimit},
       {FillerResponse::kEndless, false, "response body larger than 1 MiB", kLimit},
@@ -119,7 +120,11 @@ TEST(HttpStream, TheRequestsLimitHoldsForTheSink) {
       outcome = e.what();
     }
     EXPECT_EQ(outcome, c.outcome) << c.size << (c.announce_length ? " announced" : " until close");
-    EXPECT_EQ(tally.bytes, c.sink_saw) << c.size;
+    if (c.outcome.starts_with("read"))
+      EXPECT_EQ(tally.bytes, c.sink_saw) << c.size;
+    else
+      EXPECT_LE(tally.bytes, c.sink_saw) << c.size;
+    EXPECT_TRUE(tally.only_filler);
     EXPECT_LT(server.filler_bytes_sent(), kBufferedAtMost) << c.size;
   }
 }
