@@ -25,5 +25,32 @@ echo "Installing missing packages: ${missing[*]}"
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+
+# lighttpd is here for the tests, which start their own on a loopback port;
+# the system's web server it comes with must neither start nor stay enabled.
+# Debian asks /usr/sbin/policy-rc.d before a package starts a service: where
+# there is none, one that refuses lighttpd alone stands for the install.
+new_lighttpd=false
+for pkg in "${missing[@]}"; do
+  if [[ "$pkg" == lighttpd ]]; then new_lighttpd=true; fi
+done
+policy=/usr/sbin/policy-rc.d
+if $new_lighttpd && [[ ! -e $policy ]]; then
+  # shellcheck disable=SC2016  # the $1 is the policy script's own
+  printf '#!/bin/sh\n# Placed by install-deps.sh for the length of one install.\n[ "$1" = lighttpd ] && exit 101\nexit 0\n' |
+    $sudo tee "$policy" >/dev/null
+  $sudo chmod 755 "$policy"
+  trap '$sudo rm -f "$policy"' EXIT
+fi
+
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+if $new_lighttpd; then
+  if [[ -d /run/systemd/system ]]; then
+    $sudo systemctl disable --now lighttpd.service >/dev/null 2>&1 || true
+  else
+    $sudo update-rc.d lighttpd disable >/dev/null 2>&1 || true
+    $sudo invoke-rc.d lighttpd stop >/dev/null 2>&1 || true
+  fi
+fi

@@ -1,7 +1,9 @@
 #include "src/router/router.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace kv {
@@ -37,12 +39,20 @@ const std::array<std::string_view, 33> kQorCommands = {
 
 namespace {
 
+std::atomic<bool> g_abort_on_stray_errors{false};
+
 template <size_t N>
 bool in_table(const std::array<std::string_view, N>& table, std::string_view name) {
   return std::find(table.begin(), table.end(), name) != table.end();
 }
 
 }  // namespace
+
+std::string internal_error_text(std::string_view command) {
+  return "internal error in " + std::string(command);
+}
+
+void abort_on_stray_errors(bool on) { g_abort_on_stray_errors = on; }
 
 Router::Router(ManagedState& state, WorkerPool& pool)
     : state_(state),
@@ -69,8 +79,11 @@ Reply Router::run(const std::string& name, const Json& args, AppHandle* app) {
     std::fprintf(stderr, "command %s stopped: %s\n", name.c_str(), e.what());
     return Reply::none();
   } catch (const std::exception& e) {
-    // A body that let a lower-level error escape still answers the page.
-    return Reply::err(e.what());
+    // A body that let a lower-level error escape still answers the page,
+    // with a text that gives nothing of the error away.
+    std::fprintf(stderr, "command %s failed: %s\n", name.c_str(), e.what());
+    if (g_abort_on_stray_errors) std::abort();
+    return Reply::err(internal_error_text(name));
   }
 }
 

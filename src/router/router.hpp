@@ -44,6 +44,17 @@ struct Lanes {
 // of the command table, runs, and returns the reply value (nullptr for none).
 using CommandHandler = std::function<Json(CommandArgs&)>;
 
+// What the page receives when a body lets an error escape that is no
+// CommandError: "internal error in {command}". The error's own text goes to
+// standard error only; a library's message may quote paths or stored values
+// and was never worded for the page.
+std::string internal_error_text(std::string_view command);
+
+// The test programs switch this on at start: such an error then aborts the
+// test run, so a library's message that slipped past its area's own wording
+// fails in CI instead of reaching a user as a fixed text.
+void abort_on_stray_errors(bool on);
+
 extern const std::array<std::string_view, 40> kAppCommands;
 extern const std::array<std::string_view, 33> kQorCommands;
 

@@ -7,6 +7,7 @@
 #include "src/core/errors.hpp"
 #include "src/core/files.hpp"
 #include "src/db/db.hpp"
+#include "src/db/db_errors.hpp"
 #include "src/formats/zip_error.hpp"
 
 namespace kv {
@@ -64,11 +65,8 @@ auto with_backup_file_errors(Body&& body) -> decltype(body()) {
 // Runs `body`, turning a database failure into the Sqlite variant.
 template <typename Body>
 auto with_backup_db_errors(Body&& body) -> decltype(body()) {
-  try {
-    return body();
-  } catch (const db::SqliteError& e) {
-    throw BackupError::sqlite(e.what());
-  }
+  return db::with_db_errors([](const db::SqliteError& e) { return BackupError::sqlite(e.what()); },
+                            body);
 }
 
 }  // namespace kv

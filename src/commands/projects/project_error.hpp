@@ -4,6 +4,7 @@
 
 #include "src/core/errors.hpp"
 #include "src/db/connection.hpp"
+#include "src/db/db_errors.hpp"
 
 namespace kv {
 
@@ -38,11 +39,7 @@ class ProjectError : public CommandError {
 // Runs `body`, turning a database failure into ProjectError's database variant.
 template <typename Body>
 auto with_project_db_errors(Body&& body) -> decltype(body()) {
-  try {
-    return body();
-  } catch (const db::SqliteError& e) {
-    throw ProjectError::database(e);
-  }
+  return db::with_db_errors(ProjectError::database, body);
 }
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 #include "src/core/os_ports.hpp"
 #include "src/core/text.hpp"
 #include "src/core/url_policy.hpp"
+#include "src/db/db_errors.hpp"
 #include "src/secrets/sealing.hpp"
 
 namespace kv {
@@ -17,11 +18,7 @@ namespace {
 // database's message may quote stored values and is not shown.
 template <typename Work>
 auto guarded(Work work) -> decltype(work()) {
-  try {
-    return work();
-  } catch (const db::SqliteError&) {
-    throw SettingsError::database();
-  }
+  return db::with_db_errors([](const db::SqliteError&) { return SettingsError::database(); }, work);
 }
 
 // C0 controls (CR, LF, tab, NUL ...), DEL and the C1 controls (U+0080 to

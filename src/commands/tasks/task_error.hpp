@@ -4,6 +4,7 @@
 
 #include "src/core/errors.hpp"
 #include "src/db/connection.hpp"
+#include "src/db/db_errors.hpp"
 
 namespace kv {
 
@@ -33,11 +34,7 @@ class TaskError : public CommandError {
 // Runs `body`, turning a database failure into TaskError's database variant.
 template <typename Body>
 auto with_task_db_errors(Body&& body) -> decltype(body()) {
-  try {
-    return body();
-  } catch (const db::SqliteError& e) {
-    throw TaskError::database(e);
-  }
+  return db::with_db_errors(TaskError::database, body);
 }
 
 }  // namespace kv

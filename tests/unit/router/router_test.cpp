@@ -137,6 +137,29 @@ TEST_F(RouterTest, EachCallGoesToTheLaneItsNameBelongsTo) {
   EXPECT_FALSE(router.bound("create_task"));
 }
 
+// An error no area put into words: a library's message that quotes a path.
+struct StrayErrorTest : RouterTest {
+  StrayErrorTest() {
+    router.bind("get_project_log", [](CommandArgs&) -> Json {
+      throw std::runtime_error("cannot open /home/someone/.local/share/Kelvarion/done.db");
+    });
+  }
+};
+
+TEST_F(StrayErrorTest, ThePageGetsAFixedTextInTheProgram) {
+  abort_on_stray_errors(false);
+  auto reply = call("get_project_log");
+  abort_on_stray_errors(true);
+  ASSERT_EQ(reply->kind, Reply::Kind::Error);
+  EXPECT_EQ(reply->error, "internal error in get_project_log");
+  EXPECT_EQ(internal_error_text("get_project_log"), reply->error);
+}
+
+TEST_F(StrayErrorTest, ATestRunAbortsWithTheErrorsOwnText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(call("get_project_log"), "command get_project_log failed: cannot open /home/someone");
+}
+
 TEST_F(RouterTest, FatalStopSendsNoReplyAndPoisonsTheStore) {
   auto reply = call("delete_task", {{"id", "x"}});
   EXPECT_EQ(reply->kind, Reply::Kind::None);
