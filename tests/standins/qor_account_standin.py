@@ -18,11 +18,13 @@ Knobs, under /_standin/ (all JSON):
                             "mutate": {"duplicate": "key"} | {"trailing": "text"}
                                     | {"float": "key"} | {"null": "key"}
                                     | {"drop": "key"} | {"set": {...}},
-                            "delay_ms": 0, "stall": false}
+                            "delay_ms": 0, "stall": false, "hold": "name"}
                            the next `times` requests of that route get the
                            fault: a status and raw body in place of the
                            reply, a reply written with the change, a delay,
-                           or no answer at all until the stand-in stops.
+                           no answer at all until the stand-in stops, or an
+                           answer held back until the test releases it.
+  POST /_standin/release   {"name": "name"}  lets held answers go
   POST /_standin/expire-access-tokens   every access token issued so far
                                         is refused with UNAUTHORIZED
   POST /_standin/account   {"email", "auth_key", "salt1", "salt2", ...}
@@ -89,6 +91,7 @@ class Service:
         self.requests = []
         self.faults = []
         self.lines = []
+        self.holds = {}        # name -> threading.Event
 
     def log(self, line):
         self.lines.append(line)
@@ -269,7 +272,10 @@ def control(svc, method, path, body):
     if method == "POST" and path == "/_standin/fault":
         fault = {"route": body["route"], "times": body.get("times", 1), "status": body.get("status"),
                  "body": body.get("body"), "mutate": body.get("mutate"),
-                 "delay_ms": body.get("delay_ms", 0), "stall": body.get("stall", False)}
+                 "delay_ms": body.get("delay_ms", 0), "stall": body.get("stall", False),
+                 "hold": body.get("hold")}
+        if fault["hold"]:
+            svc.holds.setdefault(fault["hold"], threading.Event())
         svc.faults.append(fault)
         return Reply(200, {"ok": True})
     if method == "POST" and path == "/_standin/expire-access-tokens":
@@ -283,7 +289,12 @@ def control(svc, method, path, body):
         account.update(body)
         svc.accounts[account["email"]] = account
         return Reply(200, {"ok": True})
+    if method == "POST" and path == "/_standin/release":
+        svc.holds.setdefault(body["name"], threading.Event()).set()
+        return Reply(200, {"ok": True})
     if method == "POST" and path == "/_standin/reset":
+        for event in svc.holds.values():
+            event.set()
         svc.reset()
         return Reply(200, {"ok": True})
     if method == "GET" and path == "/_standin/counters":
@@ -367,6 +378,10 @@ class Handler(BaseHTTPRequestHandler):
             while not svc.stopping.wait(0.05):
                 pass
             return
+        if fault is not None and fault["hold"]:
+            held = svc.holds[fault["hold"]]
+            while not held.wait(0.05) and not svc.stopping.is_set():
+                pass
         if fault is not None and fault["delay_ms"]:
             time.sleep(fault["delay_ms"] / 1000.0)
         self.send(reply)

@@ -29,6 +29,8 @@ class QorStandin {
   // The next `fault["times"]` (default 1) requests of `fault["route"]`
   // misbehave as the stand-in's header describes.
   void fault(const Json& fault) const { control("POST", "/_standin/fault", fault); }
+  // Lets the answers held back under `name` (a fault's "hold") go.
+  void release(const std::string& name) const { control("POST", "/_standin/release", {{"name", name}}); }
   void expire_access_tokens() const { control("POST", "/_standin/expire-access-tokens"); }
   // An account put in place, verified.
   void put_account(const Json& account) const { control("POST", "/_standin/account", account); }

@@ -15,6 +15,8 @@ void RoutedStore::open_store(const std::filesystem::path& file) {
 
 void RoutedStore::use_store(db::Db& db) { state_.db = &db; }
 
+void RoutedStore::use_bridge(qor::QorBridge& bridge) { state_.bridge = &bridge; }
+
 db::Db& RoutedStore::db() {
   db::Db* db = state_.db.load();
   if (!db) throw std::logic_error("the routed store has no store yet");

@@ -31,6 +31,8 @@ class RoutedStore {
   // Or lets them reach a store the test already holds; it must outlive this.
   void use_store(db::Db& db);
   db::Db& db();
+  // Lets the Qor commands reach a bridge the test holds; it must outlive this.
+  void use_bridge(qor::QorBridge& bridge);
 
   Reply call(const std::string& name, Json args = Json::object());
   // The reply value of a call that must succeed.
