@@ -57,6 +57,7 @@ const CASES: Array<[string, () => Promise<unknown>, string, Record<string, unkno
   ["qor.status", () => api.qor.status(), "qor_status", {}],
   ["qor.setServer", () => api.qor.setServer("https://x"), "qor_set_server", { url: "https://x" }],
   ["qor.openWebsite", () => api.qor.openWebsite(), "qor_open_website", {}],
+  ["qor.confirmSignIn", () => api.qor.confirmSignIn(false), "qor_confirm_signin", { accept: false }],
   ["qor.register", () => api.qor.register("a@b", "pw", true), "qor_register", { email: "a@b", password: "pw", e2e: true }],
   ["qor.verify", () => api.qor.verify("a@b", "123"), "qor_verify", { email: "a@b", code: "123" }],
   ["qor.login", () => api.qor.login("a@b", "pw"), "qor_login", { email: "a@b", password: "pw" }],
@@ -105,11 +106,12 @@ describe("api table", () => {
     expect(fake.calls).toEqual([{ name: command, args }]);
   });
 
-  it("with the two shell commands called outside it, covers all 73 router commands", () => {
+  it("with the two shell commands called outside it, covers all 73 router commands and the sign-in confirmation", () => {
     const commands = new Set([...CASES.map((c) => c[2]), "open_url", "get_update_capability"]);
-    expect(commands.size).toBe(73);
+    expect(commands.size).toBe(74);
+    expect(commands.has("qor_confirm_signin")).toBe(true);
     const methods = Object.values(api).flatMap((group) => Object.keys(group));
-    expect(methods).toHaveLength(71);
+    expect(methods).toHaveLength(72);
   });
 
   it("passes a rejection through unchanged", async () => {

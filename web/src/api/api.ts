@@ -97,6 +97,7 @@ export const api = {
     status: () => call<QorStatus>("qor_status"),
     setServer: (url: string) => call<null>("qor_set_server", { url }),
     openWebsite: () => call<null>("qor_open_website"),
+    confirmSignIn: (accept: boolean) => call<null>("qor_confirm_signin", { accept }),
     register: (email: string, password: string, e2e: boolean) =>
       call<RegisterReply>("qor_register", { email, password, e2e }),
     verify: (email: string, code: string) => call<null>("qor_verify", { email, code }),

@@ -187,6 +187,8 @@ export interface QorStatus {
   e2e: boolean;
   email: string | null;
   deviceId: string;
+  /** The account a sign-in handed over from the web site waits to sign in, if any. */
+  pendingSignIn?: string | null;
 }
 
 export interface RegisterReply {
@@ -279,6 +281,8 @@ export interface DeviceList {
 
 /** "achievements://unlocked" and "qor://signin-state" payloads. */
 export interface SignInStatePayload {
-  phase: "start" | "ok" | "fail" | string;
+  phase: "start" | "confirm" | "ok" | "fail" | string;
   error?: string | null;
+  /** With "confirm": the account the waiting sign-in would sign in. */
+  email?: string | null;
 }

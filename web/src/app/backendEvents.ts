@@ -3,6 +3,7 @@ import { ACHIEVEMENTS_UNLOCKED, QOR_SIGNIN_STATE, subscribe } from "../api/event
 import type { AchievementNotice } from "../api/types";
 import { useToastStore } from "../stores/toastStore";
 import { useSignInStore } from "../stores/signInStore";
+import { handleSignInRequest } from "../account/signInConsent";
 
 let achievementsRegistered = false;
 let signInRegistered = false;
@@ -15,11 +16,14 @@ export function handleAchievementsUnlocked(payload: unknown): void {
 
 export function handleSignInState(payload: unknown): void {
   if (!payload || typeof payload !== "object") return;
-  const { phase, error } = payload as { phase?: unknown; error?: unknown };
+  const { phase, error, email } = payload as { phase?: unknown; error?: unknown; email?: unknown };
   const store = useSignInStore.getState();
   switch (phase) {
     case "start":
       store.start();
+      break;
+    case "confirm":
+      void handleSignInRequest(typeof email === "string" ? email : "");
       break;
     case "ok":
       store.ok();

@@ -83,6 +83,7 @@ export const en: Readonly<Record<string, string>> = {
   "errors.work_schedule.no_workdays": "Select at least one workday.",
   "errors.work_schedule.invalid_time": "Invalid time — use the HH:MM format.",
   "errors.work_schedule.end_not_after_start": "End time must be after start time.",
+  "errors.qor.no_pending_signin": "This sign-in request has expired — sign in on the website again.",
 
   "tasks.title": "Tasks",
   "tasks.todayFilter": "Today",
@@ -396,6 +397,11 @@ export const en: Readonly<Record<string, string>> = {
   "qor.loginOrRegister": "Sign in / Sign up",
   "qor.loginHint": "Sign in or sign up on the Kelvarion website",
   "qor.serverCurrent": "Server (built-in, no setup needed)",
+  "qor.confirmSignIn": "Sign in as {email}?",
+  "qor.confirmSignInHint": "The Kelvarion website handed a sign-in to this app. Go ahead only if you started it yourself.",
+  "qor.confirmSignInBtn": "Sign in",
+  "qor.invalidEmail": "Enter a valid email address.",
+  "qor.codeRequired": "Enter the verification code from the email.",
 
   "profile.title": "Profile",
   "profile.subtitle":
@@ -553,6 +559,7 @@ export const en: Readonly<Record<string, string>> = {
   "webdav.restoreDone": "Restored from the latest WebDAV backup.",
   "webdav.lastSuccess": "Last successful backup: {date}",
   "webdav.neverSuccess": "No successful backup yet",
+  "webdav.needsE2e": "WebDAV backups are encrypted with your end-to-end key, so they need end-to-end encryption — this account has it turned off.",
 
   "devices.title": "Devices",
   "devices.subtitle":

@@ -82,6 +82,7 @@ export const zhCN: Readonly<Record<string, string>> = {
   "errors.work_schedule.no_workdays": "请至少选择一个工作日。",
   "errors.work_schedule.invalid_time": "时间格式无效（HH:MM）。",
   "errors.work_schedule.end_not_after_start": "结束时间必须晚于开始时间。",
+  "errors.qor.no_pending_signin": "该登录请求已失效，请在官网重新登录。",
 
   "tasks.title": "任务",
   "tasks.todayFilter": "今天",
@@ -385,6 +386,11 @@ export const zhCN: Readonly<Record<string, string>> = {
   "qor.loginOrRegister": "登录 / 注册",
   "qor.loginHint": "前往 Kelvarion 官网登录或注册",
   "qor.serverCurrent": "服务器（已内置，无需填写）",
+  "qor.confirmSignIn": "以 {email} 登录？",
+  "qor.confirmSignInHint": "Kelvarion 官网将一次登录转交给了本应用。只有确认是你本人发起时才继续。",
+  "qor.confirmSignInBtn": "登录",
+  "qor.invalidEmail": "请输入有效的邮箱地址。",
+  "qor.codeRequired": "请输入邮件中的验证码。",
 
   "profile.title": "个人档案",
   "profile.subtitle": "头像与昵称仅保存在本地设备，并随加密备份同步——服务器始终无法看到。",
@@ -525,6 +531,7 @@ export const zhCN: Readonly<Record<string, string>> = {
   "webdav.restoreDone": "已从最新 WebDAV 备份恢复。",
   "webdav.lastSuccess": "上次成功备份：{date}",
   "webdav.neverSuccess": "尚未成功备份",
+  "webdav.needsE2e": "WebDAV 备份使用端到端密钥加密，需要账号开启端到端加密——本账号未开启。",
 
   "devices.title": "设备管理",
   "devices.subtitle": "登录过本账号的全部设备——注销旧设备或不认识的设备可释放名额。",
