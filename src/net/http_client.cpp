@@ -69,14 +69,11 @@ struct Due {
 
 // The earlier of a wait's own limit and the request's deadline.
 Due due(std::chrono::milliseconds limit, const std::string& what_is_late,
-        std::optional<SteadyClock::time_point> request_deadline,
-        SteadyClock::time_point request_start) {
+        const std::optional<Deadline>& request_deadline) {
   const auto now = SteadyClock::now();
-  if (request_deadline && *request_deadline < now + limit) {
-    const auto total =
-        std::chrono::round<std::chrono::milliseconds>(*request_deadline - request_start);
-    return {*request_deadline,
-            "operation timed out: request not complete within " + describe_limit(total)};
+  if (request_deadline && request_deadline->at < now + limit) {
+    return {request_deadline->at, "operation timed out: request not complete within " +
+                                      describe_limit(request_deadline->span)};
   }
   return {now + limit, "operation timed out: " + what_is_late + " within " + describe_limit(limit)};
 }
@@ -426,12 +423,10 @@ class Transfer {
 };
 
 Response::Response(std::unique_ptr<Transfer> transfer, Limits limits,
-                   std::optional<std::chrono::steady_clock::time_point> deadline,
-                   std::chrono::steady_clock::time_point start)
+                   std::optional<Deadline> deadline)
     : transfer_(std::move(transfer)),
       limits_(limits),
       deadline_(deadline),
-      start_(start),
       status_(transfer_->status()),
       url_(transfer_->url()),
       headers_(transfer_->headers()) {}
@@ -443,17 +438,17 @@ std::optional<std::string> Response::header(std::string_view name) const {
 }
 
 std::string Response::read_body() {
-  return transfer_->wait_body(due(limits_.body, "response body not complete", deadline_, start_));
+  return transfer_->wait_body(due(limits_.body, "response body not complete", deadline_));
 }
 
 std::string Response::read_body_start(size_t max_bytes) {
   return transfer_->wait_body_start(
-      due(limits_.body, "response body not complete", deadline_, start_), max_bytes);
+      due(limits_.body, "response body not complete", deadline_), max_bytes);
 }
 
 uint64_t Response::read_body_to(const BodySink& sink) {
   return transfer_->wait_body_to(
-      sink, due(limits_.body, "response body not complete", deadline_, start_));
+      sink, due(limits_.body, "response body not complete", deadline_));
 }
 
 Client::Client(ClientOptions options) : options_(std::move(options)) {}
@@ -483,8 +478,7 @@ std::unique_ptr<Response> Client::send(const Request& request) const {
          "Basic " + base64(request.basic_auth->user + ":" + request.basic_auth->password), true});
   }
 
-  const auto start = SteadyClock::now();
-  const Due head_due = due(options_.limits.head, "no response head", request.deadline, start);
+  const Due head_due = due(options_.limits.head, "no response head", request.deadline);
   for (int redirects = 0;; ++redirects) {
     check_url(hop.url);
     auto transfer = std::make_unique<Transfer>(hop, options_, cancellation);
@@ -492,7 +486,7 @@ std::unique_ptr<Response> Client::send(const Request& request) const {
     std::optional<std::string> location = transfer->header("Location");
     if (!is_redirect(transfer->status()) || !location) {
       return std::unique_ptr<Response>(
-          new Response(std::move(transfer), options_.limits, request.deadline, start));
+          new Response(std::move(transfer), options_.limits, request.deadline));
     }
     if (redirects >= options_.max_redirects)
       throw Error(Error::Stage::Request,

@@ -38,6 +38,17 @@ struct BasicAuth {
   std::string password;
 };
 
+// When a request must be over, with the span its time-out text tells: the
+// caller's bound as it set it, not whatever was left once the request began.
+struct Deadline {
+  std::chrono::steady_clock::time_point at;
+  std::chrono::milliseconds span;
+
+  static Deadline after(std::chrono::milliseconds span) {
+    return {std::chrono::steady_clock::now() + span, span};
+  }
+};
+
 struct Request {
   std::string method = "GET";  // any token: GET, POST, PUT, PROPFIND, MKCOL ...
   std::string url;
@@ -53,7 +64,7 @@ struct Request {
   // The whole exchange (redirects, head and body) ends by then, whatever the
   // client's limits would still allow: for a caller whose bound covers a
   // request from its start to its last byte, or several requests at once.
-  std::optional<std::chrono::steady_clock::time_point> deadline;
+  std::optional<Deadline> deadline;
 };
 
 struct Limits {
@@ -134,13 +145,11 @@ class Response {
  private:
   friend class Client;
   Response(std::unique_ptr<Transfer> transfer, Limits limits,
-           std::optional<std::chrono::steady_clock::time_point> deadline,
-           std::chrono::steady_clock::time_point start);
+           std::optional<Deadline> deadline);
 
   std::unique_ptr<Transfer> transfer_;
   Limits limits_;
-  std::optional<std::chrono::steady_clock::time_point> deadline_;
-  std::chrono::steady_clock::time_point start_;
+  std::optional<Deadline> deadline_;
   long status_ = 0;
   std::string url_;
   std::vector<std::pair<std::string, std::string>> headers_;

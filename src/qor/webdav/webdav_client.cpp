@@ -94,9 +94,12 @@ http::Request WebdavClient::request(const char* method, std::string url) const {
 
 std::unique_ptr<http::Response> WebdavClient::send(http::Request req) const {
   // The limit covers the whole request, its body included.
-  req.deadline = std::chrono::steady_clock::now() + options_.request_limit;
-  if (options_.run_deadline && *options_.run_deadline < *req.deadline)
-    req.deadline = options_.run_deadline;
+  req.deadline = http::Deadline::after(options_.request_limit);
+  if (options_.run_deadline && *options_.run_deadline < req.deadline->at) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        *options_.run_deadline - std::chrono::steady_clock::now());
+    req.deadline = http::Deadline{*options_.run_deadline, std::max(left, decltype(left){0})};
+  }
   try {
     return http_.send(req);
   } catch (const http::Error& e) {

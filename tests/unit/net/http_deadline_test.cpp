@@ -27,7 +27,7 @@ http::Client patient_client() {
 http::Request due_in(const std::string& url, std::chrono::milliseconds in) {
   http::Request req;
   req.url = url;
-  req.deadline = std::chrono::steady_clock::now() + in;
+  req.deadline = http::Deadline::after(in);
   return req;
 }
 
@@ -64,7 +64,7 @@ TEST(HttpDeadline, CoversTheBodyToo) {
 TEST(HttpDeadline, APassedDeadlineSendsNothing) {
   LoopbackServer server([](const ReceivedRequest&) { return CannedResponse{200, {}, "", {}, false}; });
   http::Request late = due_in(server.origin() + "/", 0ms);
-  late.deadline = std::chrono::steady_clock::now() - 1s;
+  late.deadline = http::Deadline{std::chrono::steady_clock::now() - 1s, 0ms};
   EXPECT_THROW(patient_client().fetch(late), http::Error);
   EXPECT_EQ(server.request_count(), 0u);
 }
