@@ -7,7 +7,7 @@
 #include <memory>
 #include <random>
 
-#include "src/achievements/stats.hpp"
+#include "src/commands/achievements/achievement_stats.hpp"
 #include "src/commands/analysis/analysis_routes.hpp"
 #include "src/core/clock.hpp"
 #include "src/period/calendar.hpp"
@@ -125,7 +125,7 @@ BENCHMARK(BM_RawDoneTaskQuery)->Unit(benchmark::kMillisecond);
 void BM_AchievementStats(benchmark::State& st) {
   Store& s = store();
   auto lock = s.db->lock();
-  for (auto _ : st) benchmark::DoNotOptimize(compute_achievement_stats(lock.conn()));
+  for (auto _ : st) benchmark::DoNotOptimize(read_achievement_stats(lock.conn()));
 }
 BENCHMARK(BM_AchievementStats)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,5 @@
 #include "src/achievements/achievement_list.hpp"
 
-#include "src/db/row_ops.hpp"
-
 namespace kv {
 
 Json to_json(const AchievementView& view) {
@@ -36,24 +34,6 @@ std::vector<AchievementView> build_achievement_list(
     list.push_back(std::move(view));
   }
   return list;
-}
-
-std::vector<AchievementView> get_system_achievements(db::Db& state) {
-  auto lock = state.try_lock();
-  if (!lock) throw AchievementError("数据库锁获取失败");
-  try {
-    AchievementStats stats = compute_achievement_stats(lock->conn());
-    std::map<std::string, std::string> unlocked;
-    db::Statement stmt = lock->conn().prepare("SELECT id, unlocked_at FROM system_achievements");
-    stmt.bind({});
-    while (stmt.step()) {
-      db::Row row = stmt.row();
-      unlocked.insert_or_assign(row.text(0), row.text(1));
-    }
-    return build_achievement_list(kAchievements, unlocked, stats);
-  } catch (const db::SqliteError& e) {
-    throw AchievementError(e.what());
-  }
 }
 
 }  // namespace kv

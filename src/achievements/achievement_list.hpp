@@ -1,15 +1,14 @@
 #pragma once
 // The achievement list: all 27 achievements with their unlock time and
-// current progress. Reading it never unlocks anything.
+// current progress. Reading it never unlocks anything; the command that reads
+// it is src/commands/achievements/achievement_commands.hpp.
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "src/achievements/definitions.hpp"
-#include "src/core/errors.hpp"
 #include "src/core/json.hpp"
-#include "src/db/db.hpp"
 
 namespace kv {
 
@@ -24,20 +23,10 @@ struct AchievementView {
 
 Json to_json(const AchievementView& view);
 
-// A failure of the list: the lock text or the database's own message.
-class AchievementError : public CommandError {
- public:
-  using CommandError::CommandError;
-};
-
 // One entry per definition, in table order; ids in `unlocked` that no
 // definition has are not listed.
 std::vector<AchievementView> build_achievement_list(
     const std::array<AchievementDef, 27>& definitions,
     const std::map<std::string, std::string>& unlocked, const AchievementStats& stats);
-
-// The command body. A poisoned lock gives "数据库锁获取失败", a database error
-// its own message; both as AchievementError.
-std::vector<AchievementView> get_system_achievements(db::Db& state);
 
 }  // namespace kv

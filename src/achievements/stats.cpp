@@ -3,55 +3,35 @@
 #include <algorithm>
 #include <cmath>
 
-#include "src/achievements/definitions.hpp"
-#include "src/db/row_ops.hpp"
 #include "src/period/calendar.hpp"
 #include "src/records/task.hpp"
 
 namespace kv {
-namespace {
 
-// Every done task in one pass, read straight through the table: nearly every
-// task is done, so the status index would only add a look-up per row. The
-// value's rank (2 critical, 1 important, else 0) is decided in SQL, so it
-// matches exactly the rows `value = 'critical'` and `value IN ('important',
-// 'critical')` match.
-constexpr const char* kDoneRowsSql =
-    "SELECT value, score, substr(completed_at, 1, 10),\n"
-    "                CASE value WHEN 'critical' THEN 2 WHEN 'important' THEN 1 ELSE 0 END\n"
-    "         FROM tasks NOT INDEXED WHERE status = 'done'";
+void AchievementTally::add_done_task(std::int64_t rank) {
+  ++counted_.done;
+  if (rank == 2) ++counted_.critical;
+  if (rank >= 1) ++counted_.important_or_critical;
+}
 
-}  // namespace
+void AchievementTally::add_done_task(std::int64_t rank, std::string_view value, std::int64_t score,
+                                     std::string day) {
+  add_done_task(rank);
+  TaskValue weight_of = parse_task_value(value).value_or(TaskValue::Normal);
+  double weighted = static_cast<double>(score) * task_value_weight(weight_of);
+  day_minutes_[std::move(day)] += weighted;
+  counted_.total_minutes += weighted;
+}
 
-AchievementStats compute_achievement_stats(db::Connection& conn) {
-  AchievementStats s;
-  s.live_projects = db::query_row_no_args(conn, "SELECT COUNT(*) FROM projects WHERE status = 'live'");
-  s.core_projects = db::query_row_no_args(conn, "SELECT COUNT(*) FROM projects WHERE is_core = 1");
-  s.reports = db::query_row_no_args(conn, "SELECT COUNT(*) FROM analysis_reports");
-
-  std::unordered_map<std::string, double> day_minutes;
-  db::Statement stmt = conn.prepare(kDoneRowsSql);
-  stmt.bind({});
-  while (stmt.step()) {
-    db::Row row = stmt.row();
-    ++s.done;
-    std::int64_t rank = row.integer(3);
-    if (rank == 2) ++s.critical;
-    if (rank >= 1) ++s.important_or_critical;
-    // A done task without a completion time counts, but on no day.
-    if (row.is_null(2)) continue;
-    std::string value = row.text(0);
-    std::int64_t score = row.integer(1);
-    std::string day = row.text(2);
-    // A value text outside the three weighs like a normal task.
-    TaskValue weight_of = parse_task_value(value).value_or(TaskValue::Normal);
-    double weighted = static_cast<double>(score) * task_value_weight(weight_of);
-    day_minutes[std::move(day)] += weighted;
-    s.total_minutes += weighted;
-  }
+AchievementStats AchievementTally::finish(std::int64_t live_projects, std::int64_t core_projects,
+                                          std::int64_t reports) const {
+  AchievementStats s = counted_;
+  s.live_projects = live_projects;
+  s.core_projects = core_projects;
+  s.reports = reports;
   std::unordered_set<std::string> done_days;
-  for (const auto& [day, minutes] : day_minutes) done_days.insert(day);
-  s.best_day = best_day_minutes(day_minutes);
+  for (const auto& [day, minutes] : day_minutes_) done_days.insert(day);
+  s.best_day = best_day_minutes(day_minutes_);
   s.streak = current_streak_days(done_days);
   return s;
 }

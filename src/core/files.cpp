@@ -11,6 +11,8 @@
 #include <random>
 #include <utility>
 
+#include "src/core/file_env.hpp"
+
 namespace kv::files {
 namespace fs = std::filesystem;
 
@@ -35,7 +37,7 @@ namespace {
 
 void write_all(int fd, std::string_view bytes, const fs::path& path) {
   for (size_t off = 0; off < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
+    ssize_t n = file_env().write(fd, bytes.data() + off, bytes.size() - off);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw FileError(errno, path);
@@ -52,7 +54,7 @@ Fd create_temp_beside(const fs::path& target, fs::path& temp) {
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", rd());
     temp = dir / ("." + target.filename().string() + suffix);
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    Fd fd(file_env().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.valid()) return fd;
     if (errno != EEXIST) throw FileError(errno, temp);
   }
@@ -79,17 +81,17 @@ void replace_file(const fs::path& chosen, std::string_view bytes) {
     (void)::flock(fd.get(), LOCK_EX | LOCK_NB);
     if (replaces_file) (void)::fchmod(fd.get(), old.st_mode & 07777);
     write_all(fd.get(), bytes, temp);
-    if (::fsync(fd.get()) != 0) throw FileError(errno, temp);
+    if (file_env().fsync(fd.get()) != 0) throw FileError(errno, temp);
     if (::close(fd.release()) != 0) throw FileError(errno, temp);
-    if (::rename(temp.c_str(), target.c_str()) != 0) throw FileError(errno, target);
+    if (file_env().rename(temp.c_str(), target.c_str()) != 0) throw FileError(errno, target);
   } catch (...) {
-    ::unlink(temp.c_str());
+    file_env().unlink(temp.c_str());
     throw;
   }
   // The rename itself reaches the disk with the folder.
   fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.valid()) (void)::fsync(folder.get());
+  Fd folder(file_env().open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (folder.valid()) (void)file_env().fsync(folder.get());
 }
 
 bool is_replace_temp_name(std::string_view name) {

@@ -46,7 +46,8 @@ class FileError : public std::runtime_error {
 
 // Replaces `target` with `bytes`: the bytes go to a new file in the same
 // folder, reach the disk (fsync), and are renamed over the target, and the
-// folder is synced so the rename lasts too. A link keeps its place: the file
+// folder is synced so the rename lasts too. Its system calls go through
+// file_env() (src/core/file_env.hpp), where a test can make them fail. A link keeps its place: the file
 // it points to is the one replaced. A replaced file keeps its mode; a new one
 // gets 0666 less the umask. The new file is named
 // ".{target's name}.{8 hex digits}.tmp" and locked (flock) while it is

@@ -1,15 +1,12 @@
 #pragma once
 // The four periods of done work, the keys that name one concrete day or ISO
-// week, and the done tasks of a period. Keys come from the local calendar date
+// week, and the days a period covers. Keys come from the local calendar date
 // of kv::clock() (time zone from TZ); each call reads the clock afresh.
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "src/db/connection.hpp"
 #include "src/period/calendar.hpp"
-#include "src/records/task.hpp"
 
 namespace kv {
 
@@ -36,9 +33,18 @@ struct WeekRange {
 // Parses "{year}-W{week}"; absent for anything that is not a valid week key.
 std::optional<WeekRange> parse_week_key(std::string_view key);
 
-// The done tasks whose completion date falls in the period, latest completion
-// first (ties by id), each with its project's name and icon. The caller holds
-// the Db lock. Throws db::SqliteError.
-std::vector<Task> query_period_tasks(db::Connection& conn, AnalysisPeriod period);
+// The days a period covers as "%Y-%m-%d" texts, both ends included (a day is
+// a range of one); absent when the period's key reads back as no week.
+struct DayRange {
+  std::string first;
+  std::string last;
+};
+std::optional<DayRange> period_days(AnalysisPeriod period);
+
+// Whether a task completed at `completed_at` belongs to `days`. The date is
+// the first ten bytes of the text, as it was written at completion and never
+// converted to the current offset; a shorter text, or a cut that would split
+// a character, has no date and belongs to no period.
+bool completed_within(const std::optional<DayRange>& days, std::string_view completed_at);
 
 }  // namespace kv

@@ -1,4 +1,4 @@
-#include "src/commands/projects/project.hpp"
+#include "src/records/project.hpp"
 
 #include <cmath>
 

@@ -46,4 +46,11 @@ Project project_from_row(const db::Row& row);
 Json to_json(const Project& project);
 Json to_json(const std::vector<Project>& projects);
 
+// What a period review tells about each project its tasks belong to.
+struct ProjectBrief {
+  std::string name;
+  bool core = false;
+  std::string description;
+};
+
 }  // namespace kv

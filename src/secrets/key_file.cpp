@@ -11,6 +11,7 @@
 #include <string>
 
 #include "src/core/clock.hpp"
+#include "src/core/file_env.hpp"
 #include "src/core/files.hpp"
 #include "src/core/os_ports.hpp"
 #include "src/core/uuid.hpp"
@@ -29,10 +30,13 @@ namespace {
 }
 
 using files::Fd;
+using files::file_env;
 
+// Every write of the key file goes through file_env(), where a test can make
+// the disk fill up or the system refuse the link into place.
 void sync_folder(const std::filesystem::path& dir) {
-  Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
+  Fd dir_fd(file_env().open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (dir_fd.get() >= 0) file_env().fsync(dir_fd.get());
 }
 
 // What the key file held when it was read, and which file that was.
@@ -105,10 +109,10 @@ void set_aside(const std::filesystem::path& path, const Inspected& damaged) {
   // A link never replaces an older file set aside in the same second.
   for (int n = 0;; ++n) {
     const std::string aside = n == 0 ? stem : stem + "-" + std::to_string(n);
-    if (::link(path.c_str(), aside.c_str()) == 0) break;
+    if (file_env().link(path.c_str(), aside.c_str()) == 0) break;
     if (errno != EEXIST || n >= 99) fail("cannot set the damaged key file aside", path, errno);
   }
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+  if (file_env().unlink(path.c_str()) != 0 && errno != ENOENT)
     fail("cannot set the damaged key file aside", path, errno);
   sync_folder(path.parent_path());
 }
@@ -116,7 +120,7 @@ void set_aside(const std::filesystem::path& path, const Inspected& damaged) {
 void write_all(int fd, const std::string& text, const std::filesystem::path& path) {
   size_t done = 0;
   while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    ssize_t n = file_env().write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail("cannot write the key file", path, errno);
     done += static_cast<size_t>(n);
@@ -134,26 +138,26 @@ void create_key_file(const std::filesystem::path& path, const KeyBytes& key) {
 
   const auto tmp = dir / ("master.key." + new_uuid_v4() + ".tmp");
   {
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    Fd fd(file_env().open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (fd.get() < 0) fail("cannot create the key file", tmp, errno);
     std::string text = encode_key(key) + "\n";
     try {
       write_all(fd.get(), text, tmp);
     } catch (...) {
       OPENSSL_cleanse(text.data(), text.size());
-      ::unlink(tmp.c_str());
+      file_env().unlink(tmp.c_str());
       throw;
     }
     OPENSSL_cleanse(text.data(), text.size());
-    if (::fsync(fd.get()) != 0) {
+    if (file_env().fsync(fd.get()) != 0) {
       int err = errno;
-      ::unlink(tmp.c_str());
+      file_env().unlink(tmp.c_str());
       fail("cannot write the key file", tmp, err);
     }
   }
-  int linked = ::link(tmp.c_str(), path.c_str());
+  int linked = file_env().link(tmp.c_str(), path.c_str());
   int err = errno;
-  ::unlink(tmp.c_str());
+  file_env().unlink(tmp.c_str());
   if (linked != 0 && err != EEXIST) fail("cannot create the key file", path, err);
   sync_folder(dir);
 }

@@ -46,20 +46,25 @@ function walk(dir: string, exts: string[], out: string[] = []): string[] {
 }
 
 // Error codes: those the back end is known to send, and every bare code that
-// its sources spell out as a string literal.
+// its sources spell out as a whole string literal, "area.code" in any area (a
+// code followed by ": " and a detail is shown as it comes and needs no
+// text). File names have the same shape and are told apart by their
+// extension. The C++ tests run this check too (tests/unit/core).
 const errorKeys = new Map<string, string>();
 for (const key of BACKEND_ERROR_KEYS) errorKeys.set(key, "backend error list");
-const ERROR_AREAS = "ai|ai_personalization|webdav|settings|work_schedule|qor|backup|soul_notes|profile|devices";
-const FILE_EXTENSIONS = new Set(["json", "db", "md", "zip", "enc", "txt", "html", "js", "css", "svg", "png", "tmp", "lock", "log"]);
-const literal = new RegExp(`"((?:${ERROR_AREAS})\\.[a-z][a-z0-9_]*)"`, "g");
-for (const dir of ["src", "qor/src"]) {
+const FILE_EXTENSIONS = new Set([
+  "json", "jsonl", "db", "md", "zip", "enc", "txt", "html", "js", "css", "svg", "png", "tmp", "lock",
+  "log", "key", "list", "desktop",
+]);
+const literal = /"([a-z][a-z0-9_]*)\.([a-z][a-z0-9_]*)"/g;
+for (const dir of ["src", "qor/src", "platform", "app"]) {
   for (const file of walk(join(repoRoot, dir), [".cpp", ".hpp", ".h", ".cc"])) {
     const lines = readFileSync(file, "utf8").split("\n");
     lines.forEach((line, i) => {
       for (const m of line.matchAll(literal)) {
-        const code = m[1].slice(m[1].indexOf(".") + 1);
-        if (FILE_EXTENSIONS.has(code)) continue;
-        if (!errorKeys.has(m[1])) errorKeys.set(m[1], `${relative(repoRoot, file)}:${i + 1}`);
+        if (FILE_EXTENSIONS.has(m[2])) continue;
+        const code = `${m[1]}.${m[2]}`;
+        if (!errorKeys.has(code)) errorKeys.set(code, `${relative(repoRoot, file)}:${i + 1}`);
       }
     });
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "src/achievements/unlock.hpp"
+#include "src/commands/achievements/achievement_unlock.hpp"
 
 namespace kv {
 

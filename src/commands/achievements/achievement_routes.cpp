@@ -1,6 +1,6 @@
 #include "src/commands/achievements/achievement_routes.hpp"
 
-#include "src/achievements/achievement_list.hpp"
+#include "src/commands/achievements/achievement_commands.hpp"
 
 namespace kv {
 

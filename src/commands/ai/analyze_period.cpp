@@ -4,17 +4,18 @@
 
 #include "src/ai/review_dispatch.hpp"
 #include "src/commands/achievements/achievement_notices.hpp"
+#include "src/commands/ai/ai_db_errors.hpp"
 #include "src/commands/ai/period_message.hpp"
 #include "src/commands/ai/review_prompts.hpp"
 #include "src/commands/ai/review_setup.hpp"
 #include "src/commands/ai/work_schedule.hpp"
+#include "src/commands/analysis/analysis_store.hpp"
+#include "src/commands/projects/store/project_store.hpp"
+#include "src/commands/tasks/store/task_store.hpp"
 #include "src/core/clock.hpp"
-#include "src/db/row_ops.hpp"
 
 namespace kv {
 namespace {
-
-constexpr const char* kProjectBriefSql = "SELECT name, is_core, description FROM projects WHERE id = ?1";
 
 int word_limit(AnalysisPeriod period, bool goals_check_in) {
   bool day = period == AnalysisPeriod::Today || period == AnalysisPeriod::Yesterday;
@@ -29,12 +30,8 @@ std::vector<ProjectBrief> project_briefs(db::Connection& conn, const std::vector
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   std::vector<ProjectBrief> briefs;
-  for (const std::string& id : ids) {
-    auto brief = db::query_optional<ProjectBrief>(conn, kProjectBriefSql, {id}, [](const db::Row& r) {
-      return ProjectBrief{r.text(0), r.integer(1) != 0, r.text(2)};
-    });
-    if (brief) briefs.push_back(std::move(*brief));
-  }
+  for (const std::string& id : ids)
+    if (auto brief = get_project_brief(conn, id)) briefs.push_back(std::move(*brief));
   return briefs;
 }
 
@@ -58,15 +55,13 @@ AnalysisReport analyze_period(AppHandle& app, db::Db& db, QorReviewServices* qor
   auto lock = db.lock();
   db::Connection& conn = lock.conn();
   PeriodRecord record{period, period_key(period), {}, 0.0, {}, std::nullopt, personal.profile};
-  try {
+  with_ai_db_errors([&] {
     record.tasks = query_period_tasks(conn, period);
     if (record.tasks.empty()) throw AiError::empty_period();
     for (const Task& t : record.tasks) record.total += t.actual_score;
     std::reverse(record.tasks.begin(), record.tasks.end());
     record.briefs = project_briefs(conn, record.tasks);
-  } catch (const db::SqliteError& e) {
-    throw AiError::sqlite(e.what());
-  }
+  });
   record.time_context = build_time_context(period, setup.chinese, to_local(clock().now()), schedule);
   std::string user = build_period_user_message(record, setup.chinese);
 
@@ -76,13 +71,11 @@ AnalysisReport analyze_period(AppHandle& app, db::Db& db, QorReviewServices* qor
             personal.temperature},
       own_provider);
 
-  try {
+  return with_ai_db_errors([&] {
     AnalysisReport report = store_period_report(conn, period, record.key, answer);
     unlock_and_notify_achievements(app, conn);
     return report;
-  } catch (const db::SqliteError& e) {
-    throw AiError::sqlite(e.what());
-  }
+  });
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include "src/ai/ai_client.hpp"
 #include "src/ai/qor_review_services.hpp"
 #include "src/db/db.hpp"
+#include "src/period/period.hpp"
 #include "src/period/period_reports.hpp"
 #include "src/router/app_handle.hpp"
 

@@ -6,15 +6,10 @@
 #include <vector>
 
 #include "src/period/period.hpp"
+#include "src/records/project.hpp"
 #include "src/records/task.hpp"
 
 namespace kv {
-
-struct ProjectBrief {
-  std::string name;
-  bool core = false;
-  std::string description;
-};
 
 struct PeriodRecord {
   AnalysisPeriod period;

@@ -3,19 +3,13 @@
 #include <cstring>
 
 #include "src/ai/ai_error.hpp"
+#include "src/commands/ai/ai_db_errors.hpp"
 #include "src/commands/backup/safe_log_path.hpp"
 #include "src/core/files.hpp"
 #include "src/core/utf8.hpp"
-#include "src/db/row_ops.hpp"
 
 namespace kv {
 namespace {
-
-constexpr const char* kListSql =
-    "SELECT log_date, file_path, created_at FROM ai_logs\n"
-    "         WHERE project_id = ?1 ORDER BY log_date DESC";
-
-constexpr const char* kPathSql = "SELECT file_path FROM ai_logs WHERE project_id = ?1 AND log_date = ?2";
 
 [[noreturn]] void io_failure(int err) { throw AiError::io(std::strerror(err)); }
 
@@ -54,24 +48,13 @@ std::filesystem::path review_data_dir() {
 
 std::vector<AiLogEntry> list_project_logs(db::Db& db, const std::string& project_id) {
   auto lock = db.lock();
-  try {
-    return db::collect_rows<AiLogEntry>(lock.conn(), kListSql, {project_id}, [](const db::Row& r) {
-      return AiLogEntry{r.text(0), r.text(1), r.text(2)};
-    });
-  } catch (const db::SqliteError& e) {
-    throw AiError::sqlite(e.what());
-  }
+  return with_ai_db_errors([&] { return list_log_entries(lock.conn(), project_id); });
 }
 
 std::string get_project_log(db::Db& db, const std::string& project_id, const std::string& log_date) {
   auto lock = db.lock();
-  std::optional<std::string> stored;
-  try {
-    stored = db::query_optional<std::string>(lock.conn(), kPathSql, {project_id, log_date},
-                                             [](const db::Row& r) { return r.text(0); });
-  } catch (const db::SqliteError& e) {
-    throw AiError::sqlite(e.what());
-  }
+  std::optional<std::string> stored =
+      with_ai_db_errors([&] { return stored_log_path(lock.conn(), project_id, log_date); });
   // A path that could lead out of the logs folder counts as no log at all.
   if (!stored || !safe_log_path(*stored)) throw AiError::log_not_found();
   std::filesystem::path file = resolve_log_path(review_data_dir(), *stored);

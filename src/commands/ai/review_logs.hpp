@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "src/commands/ai/review_log_store.hpp"
 #include "src/core/json.hpp"
 #include "src/db/db.hpp"
 
@@ -15,12 +16,6 @@ struct AiLog {
   std::string project_id;
   std::string log_date;
   std::string content;
-  std::string created_at;
-};
-
-struct AiLogEntry {
-  std::string log_date;
-  std::string file_path;  // relative to the data folder, as stored
   std::string created_at;
 };
 

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "src/ai/ai_error.hpp"
+#include "src/commands/ai/ai_db_errors.hpp"
 #include "src/commands/settings/settings_store.hpp"
 #include "src/core/os_ports.hpp"
 
@@ -26,12 +27,10 @@ bool resolve_review_language(db::Connection& conn) {
 
 ReviewSetup read_review_setup(db::Connection& conn) {
   ReviewSetup setup;
-  try {
+  with_ai_db_errors([&] {
     setup.config = load_ai_config(conn);
     setup.use_official = get_setting(conn, "ai_use_official") == "1";
-  } catch (const db::SqliteError& e) {
-    throw AiError::sqlite(e.what());
-  }
+  });
   setup.chinese = resolve_review_language(conn);
   return setup;
 }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "src/commands/analysis/analysis_store.hpp"
+#include "src/commands/tasks/store/task_store.hpp"
+#include "src/db/db_errors.hpp"
+
 namespace kv {
 
 Json to_json(const ProjectScore& s) {
@@ -49,7 +53,8 @@ std::vector<ProjectScore> project_scores(const std::vector<Task>& tasks) {
 
 AnalysisView get_analysis(db::Db& state, AnalysisPeriod period) {
   auto lock = state.lock();
-  try {
+  auto database_error = [](const db::SqliteError& e) { return db::DbError::sqlite(e.what()); };
+  return db::with_db_errors(database_error, [&] {
     AnalysisView view;
     view.period_key = period_key(period);
     view.tasks = query_period_tasks(lock.conn(), period);
@@ -58,9 +63,7 @@ AnalysisView get_analysis(db::Db& state, AnalysisPeriod period) {
     view.task_count = static_cast<std::int64_t>(view.tasks.size());
     view.report = read_period_report(lock.conn(), period, view.period_key);
     return view;
-  } catch (const db::SqliteError& e) {
-    throw db::DbError::sqlite(e.what());
-  }
+  });
 }
 
 }  // namespace kv

@@ -4,6 +4,14 @@
 // columns under the column names; its schema (keys in order and their kinds)
 // drives the JSON writer and reader, the export's reads and the import's
 // parameter binding alike.
+//
+// These records are the backup's own store. Every other statement on a table
+// lives in the store of the area that owns it (the tasks store, the projects
+// store, ...), but export, import and clearing keep their bulk SQL on every
+// table here in the backup area (backup_archive.cpp, import_data.cpp,
+// import_preview.cpp, clear_all_data.cpp, and leftover_files.cpp at start-up):
+// they copy whole tables column by column, in one transaction, and must see
+// each table exactly as stored, not as an area's commands read it.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "src/achievements/unlock.hpp"
+#include "src/commands/achievements/achievement_unlock.hpp"
 #include "src/commands/backup/backup_error.hpp"
 #include "src/commands/backup/backup_file.hpp"
 #include "src/commands/backup/import_preview.hpp"

@@ -4,11 +4,11 @@
 
 #include "src/commands/achievements/achievement_notices.hpp"
 #include "src/commands/projects/launch_date.hpp"
-#include "src/commands/projects/project_store.hpp"
+#include "src/commands/projects/store/project_store.hpp"
+#include "src/commands/tasks/store/task_store.hpp"
 #include "src/core/clock.hpp"
 #include "src/core/text.hpp"
 #include "src/core/uuid.hpp"
-#include "src/db/row_ops.hpp"
 
 namespace kv {
 namespace {
@@ -60,15 +60,8 @@ Project create_project(db::Db& db, const ProjectInput& input) {
   db::Connection& conn = lock.conn();
   return with_project_db_errors([&] {
     std::string id = new_uuid_v4();
-    std::string now = now_rfc3339();
-    std::int64_t order =
-        db::query_row_no_args(conn, "SELECT COALESCE(MAX(sort_order), 0) + 1 FROM projects");
-    conn.execute(
-        "INSERT INTO projects\n"
-        "           (id, name, icon, description, priority, status, is_default, sort_order,\n"
-        "            created_at, updated_at, archived_at, archived_from_status)\n"
-        "         VALUES (?1, ?2, ?3, ?4, 50, 'active', 0, ?5, ?6, ?6, NULL, NULL)",
-        {id, name, input.icon.value_or("📁"), input.description.value_or(""), order, now});
+    insert_project(conn, id, name, input.icon.value_or("📁"), input.description.value_or(""),
+                   now_rfc3339());
     // A new project has no tasks, so its total is 0 without asking.
     std::optional<Project> project = get_project(conn, id);
     if (!project) fatal_stop("just inserted");
@@ -83,12 +76,8 @@ Project update_project(db::Db& db, const std::string& id, const ProjectInput& in
   return with_project_db_errors([&] {
     Project project = changeable_project(conn, id);
     // An absent field keeps the stored text; an empty one clears it.
-    conn.execute(
-        "UPDATE projects\n"
-        "         SET name = ?2, icon = ?3, description = ?4, updated_at = ?5\n"
-        "         WHERE id = ?1",
-        {id, name, input.icon.value_or(project.icon),
-         input.description.value_or(project.description), now_rfc3339()});
+    update_project_fields(conn, id, name, input.icon.value_or(project.icon),
+                          input.description.value_or(project.description), now_rfc3339());
     return reread(conn, id, "just updated");
   });
 }
@@ -98,12 +87,10 @@ void delete_project(db::Db& db, const std::string& id) {
   db::Connection& conn = lock.conn();
   with_project_db_errors([&] {
     changeable_project(conn, id);
-    if (db::query_row_no_args(conn, "SELECT COUNT(*) FROM projects WHERE status != 'archived'") < 2)
-      throw ProjectError(Kind::LastProject);
-    if (db::query_row_int_arg(conn, "SELECT COUNT(*) FROM tasks WHERE project_id = ?1", id) > 0)
-      throw ProjectError(Kind::HasTasks);
+    if (count_projects_in_use(conn) < 2) throw ProjectError(Kind::LastProject);
+    if (count_project_tasks(conn, id) > 0) throw ProjectError(Kind::HasTasks);
     // Review logs still pointing here make the foreign key refuse this.
-    conn.execute("DELETE FROM projects WHERE id = ?1", {id});
+    delete_project_row(conn, id);
   });
 }
 
@@ -112,10 +99,7 @@ void move_project(db::Db& db, const std::string& id, const std::string& directio
   auto lock = db.lock();
   db::Connection& conn = lock.conn();
   with_project_db_errors([&] {
-    std::vector<std::string> ids =
-        db::collect_text_rows(conn,
-                              "SELECT id FROM projects WHERE status != 'archived'\n"
-                              "             ORDER BY sort_order ASC, created_at ASC, id ASC");
+    std::vector<std::string> ids = project_ids_in_order(conn);
     auto at = std::find(ids.begin(), ids.end(), id);
     if (at == ids.end()) throw ProjectError(Kind::NotFound);
     size_t p = static_cast<size_t>(at - ids.begin());
@@ -123,12 +107,8 @@ void move_project(db::Db& db, const std::string& id, const std::string& directio
     if ((up && p == 0) || (!up && p + 1 == ids.size())) return;
     std::swap(ids[p], ids[up ? p - 1 : p + 1]);
 
-    // Renumbering every project in use keeps the order dense; all or nothing.
-    db::Transaction tx(conn);
-    for (size_t k = 0; k < ids.size(); ++k)
-      conn.execute("UPDATE projects SET sort_order = ?2 WHERE id = ?1",
-                   {ids[k], static_cast<std::int64_t>(k)});
-    tx.commit();
+    // Renumbering every project in use keeps the order dense.
+    renumber_projects(conn, ids);
   });
 }
 
@@ -138,12 +118,7 @@ Project archive_project(db::Db& db, const std::string& id) {
   return with_project_db_errors([&] {
     Project project = existing_project(conn, id);
     if (project.status == ProjectStatus::Archived) return with_total(conn, std::move(project));
-    conn.execute(
-        "UPDATE projects\n"
-        "         SET status = 'archived', archived_at = ?2, archived_from_status = ?3, "
-        "updated_at = ?2\n"
-        "         WHERE id = ?1",
-        {id, now_rfc3339(), std::string(project_status_text(project.status))});
+    archive_project_row(conn, id, now_rfc3339(), project_status_text(project.status));
     return reread(conn, id, "just archived");
   });
 }
@@ -157,12 +132,7 @@ Project reactivate_project(db::Db& db, const std::string& id) {
     // launched_at was kept while archived, so a live project returns live
     // with its old launch date.
     std::string status = project.archived_from_status == "live" ? "live" : "active";
-    conn.execute(
-        "UPDATE projects\n"
-        "         SET status = ?2, archived_at = NULL, archived_from_status = NULL, "
-        "updated_at = ?3\n"
-        "         WHERE id = ?1",
-        {id, status, now_rfc3339()});
+    reactivate_project_row(conn, id, status, now_rfc3339());
     return reread(conn, id, "just reactivated");
   });
 }
@@ -176,11 +146,7 @@ Project launch_project(AppHandle& app, db::Db& db, const std::string& id,
     Project project = existing_project(conn, id);
     if (project.status == ProjectStatus::Live) return with_total(conn, std::move(project));
     if (project.status == ProjectStatus::Archived) throw ProjectError(Kind::Archived);
-    conn.execute(
-        "UPDATE projects\n"
-        "             SET status = 'live', launched_at = ?2, updated_at = ?2\n"
-        "             WHERE id = ?1",
-        {id, launch_text});
+    launch_project_row(conn, id, launch_text);
     // The launch stays written even when the check fails; the command still
     // reports that failure.
     unlock_and_notify_achievements(app, conn);
@@ -194,11 +160,7 @@ Project unlaunch_project(db::Db& db, const std::string& id) {
   return with_project_db_errors([&] {
     Project project = changeable_project(conn, id);
     if (project.status == ProjectStatus::Active) return with_total(conn, std::move(project));
-    conn.execute(
-        "UPDATE projects\n"
-        "             SET status = 'active', launched_at = NULL, updated_at = ?2\n"
-        "             WHERE id = ?1",
-        {id, now_rfc3339()});
+    unlaunch_project_row(conn, id, now_rfc3339());
     return reread(conn, id, "just unlaunched");
   });
 }
@@ -210,8 +172,7 @@ Project set_launch_date(db::Db& db, const std::string& id, const std::string& da
   return with_project_db_errors([&] {
     Project project = changeable_project(conn, id);
     if (project.status != ProjectStatus::Live) throw ProjectError(Kind::NotLive);
-    conn.execute("UPDATE projects SET launched_at = ?2, updated_at = ?3 WHERE id = ?1",
-                 {id, launch_date, now_rfc3339()});
+    set_launch_date_row(conn, id, launch_date, now_rfc3339());
     return reread(conn, id, "just updated");
   });
 }
@@ -223,17 +184,11 @@ Project set_core_project(AppHandle& app, db::Db& db, const std::string& id, bool
     changeable_project(conn, id);
     std::string now = now_rfc3339();
     if (!core) {
-      conn.execute("UPDATE projects SET is_core = 0, updated_at = ?2 WHERE id = ?1", {id, now});
+      set_core_mark(conn, id, false, now);
       return reread(conn, id, "just updated");
     }
-    try {
-      std::string holder = db::query_row_str_arg(
-          conn, "SELECT name FROM projects WHERE is_core = 1 AND id != ?1", id);
-      throw ProjectError::core_exists(holder);
-    } catch (const db::NoRowsError&) {
-      // No other project holds the mark.
-    }
-    conn.execute("UPDATE projects SET is_core = 1, updated_at = ?2 WHERE id = ?1", {id, now});
+    if (auto holder = core_holder_name(conn, id)) throw ProjectError::core_exists(*holder);
+    set_core_mark(conn, id, true, now);
     unlock_and_notify_achievements(app, conn);
     return reread(conn, id, "just updated");
   });

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "src/commands/projects/project.hpp"
+#include "src/records/project.hpp"
 #include "src/commands/projects/project_error.hpp"
 #include "src/db/db.hpp"
 #include "src/records/command_inputs.hpp"

@@ -2,9 +2,9 @@
 
 #include <unordered_map>
 
-#include "src/commands/projects/project_store.hpp"
+#include "src/commands/projects/store/project_store.hpp"
+#include "src/commands/tasks/store/task_store.hpp"
 #include "src/commands/tasks/task_list_json.hpp"
-#include "src/db/row_ops.hpp"
 
 namespace kv {
 namespace {
@@ -79,33 +79,9 @@ std::vector<Project> list_projects(db::Db& db, bool include_archived) {
   auto lock = db.lock();
   db::Connection& conn = lock.conn();
   return with_project_db_errors([&] {
-    static const std::string cols(PROJECT_COLS);
-    static const std::string all_sql =
-        "SELECT " + cols +
-        " FROM projects\n"
-        "             ORDER BY is_core DESC, sort_order ASC, created_at ASC, id ASC";
-    static const std::string in_use_sql =
-        "SELECT " + cols +
-        " FROM projects WHERE status != 'archived'\n"
-        "             ORDER BY is_core DESC, sort_order ASC, created_at ASC, id ASC";
-    std::vector<Project> projects =
-        collect_project_rows(conn, include_archived ? all_sql : in_use_sql);
-
-    // One pass over every done task gives all totals at once. Nearly every
-    // task of a store in use is done, so reading the table straight through
-    // beats a look-up of each row from the status index (same rows, same
-    // order, so the same sums).
-    std::unordered_map<std::string, double> totals;
-    db::Statement stmt =
-        conn.prepare("SELECT project_id, score, value FROM tasks NOT INDEXED WHERE status = 'done'");
-    stmt.bind({});
-    while (stmt.step()) {
-      db::Row row = stmt.row();
-      std::string project_id = row.text(0);
-      std::int64_t score = row.integer(1);
-      if (auto value = parse_task_value(row.text(2)))
-        totals[std::move(project_id)] += static_cast<double>(score) * task_value_weight(*value);
-    }
+    std::vector<Project> projects = list_project_rows(conn, include_archived);
+    // One pass over every done task gives all totals at once.
+    std::unordered_map<std::string, double> totals = done_totals_by_project(conn);
     for (Project& p : projects) {
       auto it = totals.find(p.id);
       p.total_score = it == totals.end() ? 0 : it->second;
@@ -123,18 +99,8 @@ ProjectDetail get_project_detail(db::Db& db, const std::string& id) {
     ProjectDetail detail;
     detail.project = std::move(*project);
 
-    static const std::string sql =
-        "SELECT id, project_id, name, description, value, score, status,\n"
-        "                created_at, updated_at, completed_at\n"
-        "         FROM tasks WHERE project_id = ?1\n"
-        "         ORDER BY COALESCE(completed_at, created_at) DESC, id ASC";
-    db::Statement stmt = conn.prepare(sql);
-    stmt.bind({id});
     TaskGrouper grouper(detail);
-    while (stmt.step()) {
-      Task task = task_from_row(stmt.row());
-      grouper.add(task);
-    }
+    each_project_task(conn, id, [&](Task& task) { grouper.add(task); });
     // The done tasks just read are exactly those project_total_score would
     // read again (a value outside the three has already failed the read), so
     // their sum is the total without a second pass over the project's rows.

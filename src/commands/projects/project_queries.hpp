@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "src/commands/projects/project.hpp"
+#include "src/records/project.hpp"
 #include "src/commands/projects/project_error.hpp"
 #include "src/db/db.hpp"
 #include "src/records/task.hpp"

@@ -1,12 +1,12 @@
 #include "src/commands/tasks/task_commands.hpp"
 
 #include "src/commands/achievements/achievement_notices.hpp"
+#include "src/commands/projects/store/project_store.hpp"
+#include "src/commands/tasks/store/task_store.hpp"
 #include "src/commands/tasks/task_list_json.hpp"
-#include "src/commands/tasks/task_store.hpp"
 #include "src/core/clock.hpp"
 #include "src/core/text.hpp"
 #include "src/core/uuid.hpp"
-#include "src/db/row_ops.hpp"
 
 namespace kv {
 namespace {
@@ -45,28 +45,20 @@ Task reread(db::Connection& conn, const std::string& id, const char* expectation
   return *task;
 }
 
+TaskFields fields_of(const CreateTaskInput& input, std::string name) {
+  return {input.project_id, std::move(name), input.description.value_or(""), input.value,
+          input.score};
+}
+
 }  // namespace
 
 Json list_tasks(db::Db& db, const std::optional<std::string>& project_id) {
   auto lock = db.lock();
   return with_task_db_errors([&] {
-    static const std::string sql =
-        "SELECT t.id, t.project_id, t.name, t.description, t.value, t.score, t.status,\n"
-        "                t.created_at, t.updated_at, t.completed_at,\n"
-        "                p.name, p.icon\n"
-        "         FROM tasks t JOIN projects p ON p.id = t.project_id\n"
-        "         WHERE (?1 IS NULL OR t.project_id = ?1)\n"
-        "         ORDER BY t.updated_at DESC, t.id ASC";
-    db::Statement stmt = lock->prepare(sql);
-    stmt.bind({db::opt(project_id)});
     Json list(Json::value_t::array);
-    while (stmt.step()) {
-      db::Row row = stmt.row();
-      Task task = task_from_row(row);
-      task.project_name = row.text(10);
-      task.project_icon = row.text(11);
-      list.get_ref<Json::array_t&>().push_back(moved_task_json(task));
-    }
+    auto& items = list.get_ref<Json::array_t&>();
+    each_listed_task(lock.conn(), project_id,
+                     [&](Task& task) { items.push_back(moved_task_json(task)); });
     return list;
   });
 }
@@ -81,13 +73,7 @@ Task create_task(db::Db& db, const CreateTaskInput& input) {
     if (!open_for_new_tasks(*status)) throw TaskError(Kind::ProjectNotOpen);
 
     std::string id = new_uuid_v4();
-    std::string now = now_rfc3339();
-    conn.execute(
-        "INSERT INTO tasks (id, project_id, name, description, value, score, status,\n"
-        "                            created_at, updated_at, completed_at)\n"
-        "         VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'pending', ?7, ?7, NULL)",
-        {id, input.project_id, name, input.description.value_or(""),
-         std::string(task_value_text(input.value)), input.score, now});
+    insert_task(conn, id, fields_of(input, name), now_rfc3339());
     return reread(conn, id, "just inserted");
   });
 }
@@ -105,14 +91,7 @@ Task update_task(db::Db& db, const std::string& id, const UpdateTaskInput& input
     if (input.project_id != task.project_id && !open_for_new_tasks(*status))
       throw TaskError(Kind::ProjectNotOpen);
 
-    std::string now = now_rfc3339();
-    int changed = conn.execute(
-        "UPDATE tasks\n"
-        "         SET project_id = ?2, name = ?3, description = ?4, value = ?5, score = ?6, "
-        "updated_at = ?7\n"
-        "         WHERE id = ?1",
-        {id, input.project_id, name, input.description.value_or(""),
-         std::string(task_value_text(input.value)), input.score, now});
+    int changed = update_task_fields(conn, id, fields_of(input, name), now_rfc3339());
     if (changed == 0) throw TaskError(Kind::TaskMissing);
     return reread(conn, id, "just updated");
   });
@@ -124,7 +103,7 @@ void delete_task(db::Db& db, const std::string& id) {
   with_task_db_errors([&] {
     Task task = existing_task(conn, id);
     require_changeable(conn, task);
-    conn.execute("DELETE FROM tasks WHERE id = ?1", {id});
+    delete_task_row(conn, id);
   });
 }
 
@@ -136,16 +115,12 @@ Task toggle_task_done(AppHandle& app, db::Db& db, const std::string& id, bool do
     require_changeable(conn, task);
     std::string now = now_rfc3339();
     if (done) {
-      conn.execute(
-          "UPDATE tasks SET status = 'done', completed_at = ?2, updated_at = ?2 WHERE id = ?1",
-          {id, now});
+      mark_task_done(conn, id, now);
       // The task stays done even when the check fails; the command still
       // reports that failure.
       unlock_and_notify_achievements(app, conn);
     } else {
-      conn.execute(
-          "UPDATE tasks SET status = 'pending', completed_at = NULL, updated_at = ?2 WHERE id = ?1",
-          {id, now});
+      mark_task_pending(conn, id, now);
     }
     return reread(conn, id, "just toggled");
   });

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "src/core/file_env.hpp"
 #include "src/core/files.hpp"
+#include "tests/support/faulty_file_env.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace kv {
@@ -64,6 +66,50 @@ TEST(ReplaceFile, AMissingFolderFailsWithTheSystemsReasonAndWritesNothing) {
     EXPECT_STREQ(e.what(), std::strerror(ENOENT));
   }
   EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+// The writer's system calls go through the installed env: a disk that fills
+// up part way and a refused rename each fail with the system's reason, keep
+// the old file and leave no temporary file; the system's own env is back once
+// the test's is gone.
+TEST(ReplaceFile, AFullDiskOrARefusedRenameKeepsTheOldFile) {
+  struct Case {
+    const char* fault;
+    void (*arrange)(test::FaultyFileEnv&);
+    int code;
+    const char* path;  // the file the error names
+  } cases[] = {
+      {"full disk", [](test::FaultyFileEnv& env) { env.fill_disk_after(5); }, ENOSPC, "temp"},
+      {"rename refused", [](test::FaultyFileEnv& env) { env.refuse_renames(EXDEV); }, EXDEV,
+       "settings.list"},
+  };
+  test::TempDir dir;
+  const fs::path target = dir.path() / "settings.list";
+  files::replace_file(target, "old");
+  files::FileEnv& system = files::file_env();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    test::FaultyFileEnv env;
+    c.arrange(env);
+    {
+      test::ScopedFileEnv faulty(env);
+      EXPECT_EQ(&files::file_env(), &env);
+      try {
+        files::replace_file(target, "a new text longer than the room");
+        FAIL() << "the write succeeded";
+      } catch (const files::FileError& e) {
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_STREQ(e.what(), std::strerror(c.code));
+        if (std::string(c.path) == "temp")
+          EXPECT_TRUE(files::is_replace_temp_name(e.path().filename().string())) << e.path();
+        else
+          EXPECT_EQ(e.path(), target);
+      }
+    }
+    EXPECT_EQ(&files::file_env(), &system);
+    EXPECT_EQ(read(target), "old");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"settings.list"});
+  }
 }
 
 TEST(ReplaceFile, TemporaryNamesAreToldApartFromOthers) {

@@ -13,8 +13,9 @@
 #include "src/secrets/key_file.hpp"
 #include "src/secrets/master_key.hpp"
 #include "src/secrets/secrets_error.hpp"
-#include "tests/support/test_support.hpp"
 #include "tests/support/env_guard.hpp"
+#include "tests/support/faulty_file_env.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace kv {
 namespace {
@@ -227,6 +228,42 @@ TEST_F(SealingTest, UnusableConfigFolderFailsSealingClearly) {
   { std::ofstream(dir_.path() / "config") << "a file"; }
   EXPECT_THROW(seal_secret("x"), SecretsError);
   EXPECT_EQ(unseal_secret("kvsealed:1:f:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"), std::nullopt);
+}
+
+// A disk that fills up part way through a new key, and a system that refuses
+// to link it into place: sealing fails naming the step, no key file is left
+// (half-written or whole) and no temporary file stays; on a sound disk the
+// next attempt creates the key.
+TEST_F(SealingTest, AFullDiskOrARefusedLinkLeavesNoKeyFile) {
+  struct Case {
+    const char* fault;
+    void (*arrange)(test::FaultyFileEnv&);
+    std::string error_start;
+    std::string error_end;
+  } cases[] = {
+      {"full disk", [](test::FaultyFileEnv& env) { env.fill_disk_after(10); },
+       "secrets.unavailable: cannot write the key file " + key_file().string() + ".",
+       ".tmp: No space left on device"},
+      {"link refused", [](test::FaultyFileEnv& env) { env.refuse_renames(EIO); },
+       "secrets.unavailable: cannot create the key file " + key_file().string(),
+       ": Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    test::FaultyFileEnv env;
+    c.arrange(env);
+    std::string error;
+    {
+      test::ScopedFileEnv faulty(env);
+      error = sealing_failure();
+    }
+    EXPECT_EQ(error.rfind(c.error_start, 0), 0u) << error;
+    EXPECT_TRUE(error.ends_with(c.error_end)) << error;
+    EXPECT_TRUE(fs::is_empty(key_file().parent_path()));
+    restart();
+  }
+  EXPECT_NE(seal_secret("sk-new"), "sk-new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(key_file().parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(SealingTest, ProgramsCreatingTheKeyAtOnceShareOneKey) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "src/achievements/unlock.hpp"
+#include "src/commands/achievements/achievement_unlock.hpp"
 #include "src/commands/achievements/achievement_routes.hpp"
 #include "tests/support/routed_store.hpp"
 #include "tests/support/task_store.hpp"

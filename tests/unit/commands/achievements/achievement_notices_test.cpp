@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "src/achievements/unlock.hpp"
+#include "src/commands/achievements/achievement_unlock.hpp"
 #include "src/commands/achievements/achievement_notices.hpp"
 #include "src/db/row_ops.hpp"
 #include "tests/support/task_store.hpp"

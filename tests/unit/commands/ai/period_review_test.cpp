@@ -3,6 +3,7 @@
 
 #include "src/commands/ai/analyze_period.hpp"
 #include "src/commands/ai/review_prompts.hpp"
+#include "src/commands/analysis/analysis_store.hpp"
 #include "src/db/row_ops.hpp"
 #include "tests/unit/commands/ai/review_fixture.hpp"
 

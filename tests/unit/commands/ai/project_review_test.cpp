@@ -7,6 +7,7 @@
 #include "src/commands/ai/review_logs.hpp"
 #include "src/commands/ai/review_prompts.hpp"
 #include "src/db/row_ops.hpp"
+#include "tests/support/faulty_file_env.hpp"
 #include "tests/unit/commands/ai/review_fixture.hpp"
 
 namespace kv {
@@ -160,6 +161,42 @@ TEST_F(ProjectReviewTest, WritesTheLogAndReadsItBack) {
   EXPECT_EQ(files, 1u);
   // A project review does not check achievements.
   EXPECT_TRUE(app.events().empty());
+}
+
+// A disk that fills up part way through the day's second review, and a
+// system that refuses its rename into place: the first review's file and row
+// stay as they were, and no temporary file is left beside them.
+TEST_F(ProjectReviewTest, AFullDiskOrARefusedRenameKeepsTheEarlierLog) {
+  struct Case {
+    const char* fault;
+    void (*arrange)(test::FaultyFileEnv&);
+    const char* error;
+  } cases[] = {
+      {"full disk", [](test::FaultyFileEnv& env) { env.fill_disk_after(10); },
+       "ai.io: No space left on device"},
+      {"rename refused", [](test::FaultyFileEnv& env) { env.refuse_renames(EIO); },
+       "ai.io: Input/output error"},
+  };
+  add_site_work();
+  configure();
+  standin.set_answer("the first review of the day");
+  review("p1");
+  const std::vector<std::string> first_row = log_rows();
+  clock_.clock().advance(std::chrono::minutes(90));
+  standin.set_answer("a second, longer review of the same day");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    test::FaultyFileEnv env;
+    c.arrange(env);
+    test::ScopedFileEnv faulty(env);
+    EXPECT_EQ(review_outcome("p1"), c.error);
+    EXPECT_EQ(read_file(data_dir() / "logs" / "p1" / "2026-12-14.md"), "the first review of the day");
+    EXPECT_EQ(log_rows(), first_row);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(data_dir() / "logs" / "p1"))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"2026-12-14.md"});
+  }
 }
 
 TEST_F(ProjectReviewTest, AnAnswerAfterMidnightIsLoggedUnderTheNewDay) {

@@ -2,6 +2,7 @@
 
 #include "src/commands/analysis/analysis.hpp"
 #include "src/commands/analysis/analysis_routes.hpp"
+#include "src/commands/analysis/analysis_store.hpp"
 #include "tests/support/routed_store.hpp"
 #include "tests/support/task_store.hpp"
 #include "tests/support/test_support.hpp"

@@ -6,13 +6,14 @@
 #include <csignal>
 #include <fstream>
 
-#include "src/achievements/unlock.hpp"
+#include "src/commands/achievements/achievement_unlock.hpp"
 #include "src/commands/backup/backup_archive.hpp"
 #include "src/commands/backup/backup_error.hpp"
 #include "src/commands/backup/backup_file.hpp"
 #include "src/commands/backup/backup_json.hpp"
 #include "src/commands/backup/export_commands.hpp"
 #include "src/formats/zip_writer.hpp"
+#include "tests/support/faulty_file_env.hpp"
 #include "tests/unit/commands/backup/backup_fixture.hpp"
 
 namespace kv {
@@ -272,6 +273,46 @@ TEST_F(ExportTest, FailedWriteKeepsTheEarlierBackup) {
     EXPECT_EQ(std::string(e.what()), "文件读写失败: Is a directory");
   }
   EXPECT_TRUE(fs::is_directory(folder));
+}
+
+// A disk that fills up part way through the archive, and a system that
+// refuses the rename into place: the earlier backup stays whole and no
+// temporary file is left beside it.
+TEST_F(ExportTest, AFullDiskOrARefusedRenameKeepsTheEarlierBackup) {
+  struct Case {
+    const char* fault;
+    void (*arrange)(test::FaultyFileEnv&);
+    const char* error;
+  } cases[] = {
+      {"full disk", [](test::FaultyFileEnv& env) { env.fill_disk_after(100); },
+       "文件读写失败: No space left on device"},
+      {"rename refused", [](test::FaultyFileEnv& env) { env.refuse_renames(EIO); },
+       "文件读写失败: Input/output error"},
+  };
+  seed_rich_data();
+  fs::path target = write_file("Kelvarion-backup.zip", "the earlier backup");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    test::FakeApp app;
+    app.next_save = target;
+    test::FaultyFileEnv env;
+    c.arrange(env);
+    std::string error;
+    {
+      test::ScopedFileEnv faulty(env);
+      try {
+        export_data(app, db());
+      } catch (const BackupError& e) {
+        error = e.what();
+      }
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(read_file(target), "the earlier backup");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root_.path()))
+      if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Kelvarion-backup.zip"});
+  }
 }
 
 TEST_F(ExportTest, BuildFailureShowsNoDialog) {

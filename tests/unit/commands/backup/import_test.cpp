@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "src/achievements/unlock.hpp"
+#include "src/commands/achievements/achievement_unlock.hpp"
 #include "src/commands/backup/backup_archive.hpp"
 #include "src/commands/backup/backup_error.hpp"
 #include "src/commands/backup/backup_json.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "src/period/period.hpp"
+#include "src/commands/tasks/store/task_store.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/task_store.hpp"
 

@@ -1,0 +1,39 @@
+#include "src/commands/ai/review_log_store.hpp"
+
+#include "src/db/row_ops.hpp"
+
+namespace kv {
+namespace {
+
+constexpr const char* kListSql =
+    "SELECT log_date, file_path, created_at FROM ai_logs\n"
+    "         WHERE project_id = ?1 ORDER BY log_date DESC";
+
+constexpr const char* kPathSql = "SELECT file_path FROM ai_logs WHERE project_id = ?1 AND log_date = ?2";
+
+constexpr const char* kUpsertSql =
+    "INSERT INTO ai_logs (project_id, log_date, file_path, created_at)\n"
+    "         VALUES (?1, ?2, ?3, ?4)\n"
+    "         ON CONFLICT(project_id, log_date) DO UPDATE SET file_path = ?3, created_at = ?4";
+
+}  // namespace
+
+std::vector<AiLogEntry> list_log_entries(db::Connection& conn, const std::string& project_id) {
+  return db::collect_rows<AiLogEntry>(conn, kListSql, {project_id}, [](const db::Row& r) {
+    return AiLogEntry{r.text(0), r.text(1), r.text(2)};
+  });
+}
+
+std::optional<std::string> stored_log_path(db::Connection& conn, const std::string& project_id,
+                                           const std::string& log_date) {
+  return db::query_optional<std::string>(conn, kPathSql, {project_id, log_date},
+                                         [](const db::Row& r) { return r.text(0); });
+}
+
+void upsert_log_row(db::Connection& conn, const std::string& project_id,
+                    const std::string& log_date, const std::string& file_path,
+                    const std::string& created_at) {
+  conn.execute(kUpsertSql, {project_id, log_date, file_path, created_at});
+}
+
+}  // namespace kv

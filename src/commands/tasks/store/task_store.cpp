@@ -1,0 +1,220 @@
+#include "src/commands/tasks/store/task_store.hpp"
+
+#include "src/db/row_ops.hpp"
+
+namespace kv {
+namespace {
+
+constexpr const char* kGetTaskSql =
+    "SELECT id, project_id, name, description, value, score, status,\n"
+    "                created_at, updated_at, completed_at\n"
+    "         FROM tasks WHERE id = ?1";
+
+constexpr const char* kListTasksSql =
+    "SELECT t.id, t.project_id, t.name, t.description, t.value, t.score, t.status,\n"
+    "                t.created_at, t.updated_at, t.completed_at,\n"
+    "                p.name, p.icon\n"
+    "         FROM tasks t JOIN projects p ON p.id = t.project_id\n"
+    "         WHERE (?1 IS NULL OR t.project_id = ?1)\n"
+    "         ORDER BY t.updated_at DESC, t.id ASC";
+
+constexpr const char* kProjectTasksSql =
+    "SELECT id, project_id, name, description, value, score, status,\n"
+    "                created_at, updated_at, completed_at\n"
+    "         FROM tasks WHERE project_id = ?1\n"
+    "         ORDER BY COALESCE(completed_at, created_at) DESC, id ASC";
+
+constexpr const char* kInsertSql =
+    "INSERT INTO tasks (id, project_id, name, description, value, score, status,\n"
+    "                            created_at, updated_at, completed_at)\n"
+    "         VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'pending', ?7, ?7, NULL)";
+
+constexpr const char* kUpdateSql =
+    "UPDATE tasks\n"
+    "         SET project_id = ?2, name = ?3, description = ?4, value = ?5, score = ?6, "
+    "updated_at = ?7\n"
+    "         WHERE id = ?1";
+
+// Every done task in one pass, read straight through the table: nearly every
+// task of a store in use is done, so the status index would only add a
+// look-up per row (same rows, same order, so the same sums).
+constexpr const char* kDoneScoresSql =
+    "SELECT project_id, score, value FROM tasks NOT INDEXED WHERE status = 'done'";
+
+// The unary + keeps the planner off the status index: nearly every task is
+// done, so that index would walk the whole store instead of one project.
+constexpr const char* kProjectDoneScoresSql =
+    "SELECT score, value FROM tasks WHERE project_id = ?1 AND +status = 'done'";
+
+// All done tasks, newest completion first; the period filter runs below on
+// the completion date's text, as the dates were written at completion.
+constexpr const char* kDoneTasksSql =
+    "SELECT t.id, t.project_id, t.name, t.description, t.value, t.score, t.status,\n"
+    "                t.created_at, t.updated_at, t.completed_at,\n"
+    "                p.name, p.icon\n"
+    "         FROM tasks t JOIN projects p ON p.id = t.project_id\n"
+    "         WHERE t.status = 'done' AND t.completed_at IS NOT NULL\n"
+    "         ORDER BY t.completed_at DESC, t.id ASC";
+
+constexpr const char* kLatestDoneSql =
+    "SELECT name, value, score, completed_at FROM tasks\n"
+    "         WHERE project_id = ?1 AND status = 'done' AND completed_at IS NOT NULL\n"
+    "         ORDER BY completed_at DESC LIMIT 20";
+
+// Read straight through the table like the totals above. The value's rank
+// (2 critical, 1 important, else 0) is decided in SQL, so it matches exactly
+// the rows `value = 'critical'` and `value IN ('important', 'critical')`
+// match.
+constexpr const char* kDoneFiguresSql =
+    "SELECT value, score, substr(completed_at, 1, 10),\n"
+    "                CASE value WHEN 'critical' THEN 2 WHEN 'important' THEN 1 ELSE 0 END\n"
+    "         FROM tasks NOT INDEXED WHERE status = 'done'";
+
+// Columns of the joined reads.
+constexpr int kValueColumn = 4;
+constexpr int kCompletedAtColumn = 9;
+constexpr int kProjectNameColumn = 10;
+constexpr int kProjectIconColumn = 11;
+
+db::Params task_params(const std::string& id, const TaskFields& f, const std::string& now) {
+  return {id, f.project_id, f.name, f.description, std::string(task_value_text(f.value)), f.score, now};
+}
+
+}  // namespace
+
+std::optional<Task> get_task(db::Connection& conn, const std::string& id) {
+  return db::query_optional<Task>(conn, kGetTaskSql, {id}, task_from_row);
+}
+
+void each_listed_task(db::Connection& conn, const std::optional<std::string>& project_id,
+                      const TaskVisitor& visit) {
+  db::Statement stmt = conn.prepare(kListTasksSql);
+  stmt.bind({db::opt(project_id)});
+  while (stmt.step()) {
+    db::Row row = stmt.row();
+    Task task = task_from_row(row);
+    task.project_name = row.text(kProjectNameColumn);
+    task.project_icon = row.text(kProjectIconColumn);
+    visit(task);
+  }
+}
+
+void each_project_task(db::Connection& conn, const std::string& project_id,
+                       const TaskVisitor& visit) {
+  db::Statement stmt = conn.prepare(kProjectTasksSql);
+  stmt.bind({project_id});
+  while (stmt.step()) {
+    Task task = task_from_row(stmt.row());
+    visit(task);
+  }
+}
+
+void insert_task(db::Connection& conn, const std::string& id, const TaskFields& fields,
+                 const std::string& now) {
+  conn.execute(kInsertSql, task_params(id, fields, now));
+}
+
+int update_task_fields(db::Connection& conn, const std::string& id, const TaskFields& fields,
+                       const std::string& now) {
+  return conn.execute(kUpdateSql, task_params(id, fields, now));
+}
+
+void delete_task_row(db::Connection& conn, const std::string& id) {
+  conn.execute("DELETE FROM tasks WHERE id = ?1", {id});
+}
+
+void mark_task_done(db::Connection& conn, const std::string& id, const std::string& now) {
+  conn.execute("UPDATE tasks SET status = 'done', completed_at = ?2, updated_at = ?2 WHERE id = ?1",
+               {id, now});
+}
+
+void mark_task_pending(db::Connection& conn, const std::string& id, const std::string& now) {
+  conn.execute(
+      "UPDATE tasks SET status = 'pending', completed_at = NULL, updated_at = ?2 WHERE id = ?1",
+      {id, now});
+}
+
+std::int64_t count_project_tasks(db::Connection& conn, const std::string& project_id) {
+  return db::query_row_int_arg(conn, "SELECT COUNT(*) FROM tasks WHERE project_id = ?1", project_id);
+}
+
+std::unordered_map<std::string, double> done_totals_by_project(db::Connection& conn) {
+  std::unordered_map<std::string, double> totals;
+  db::Statement stmt = conn.prepare(kDoneScoresSql);
+  stmt.bind({});
+  while (stmt.step()) {
+    db::Row row = stmt.row();
+    std::string project_id = row.text(0);
+    std::int64_t score = row.integer(1);
+    if (auto value = parse_task_value(row.text(2)))
+      totals[std::move(project_id)] += static_cast<double>(score) * task_value_weight(*value);
+  }
+  return totals;
+}
+
+double project_total_score(db::Connection& conn, const std::string& project_id) {
+  db::Statement stmt = conn.prepare(kProjectDoneScoresSql);
+  stmt.bind({project_id});
+  double total = 0;
+  while (stmt.step()) {
+    db::Row row = stmt.row();
+    std::int64_t score = row.integer(0);
+    if (auto value = parse_task_value(row.text(1)))
+      total += static_cast<double>(score) * task_value_weight(*value);
+  }
+  return total;
+}
+
+std::vector<Task> query_period_tasks(db::Connection& conn, AnalysisPeriod period) {
+  std::optional<DayRange> days = period_days(period);
+  db::Statement stmt = conn.prepare(kDoneTasksSql);
+  stmt.bind({});
+  std::vector<Task> tasks;
+  while (stmt.step()) {
+    db::Row row = stmt.row();
+    if (!completed_within(days, row.text(kCompletedAtColumn))) {
+      // Rows outside the period are not built (that would double the cost on
+      // a large store), but a stored value the program cannot read still
+      // fails the query, wherever the row lies.
+      if (!parse_task_value(row.text(kValueColumn))) task_from_row(row);
+      continue;
+    }
+    Task task = task_from_row(row);
+    task.project_name = row.text(kProjectNameColumn);
+    task.project_icon = row.text(kProjectIconColumn);
+    tasks.push_back(std::move(task));
+  }
+  return tasks;
+}
+
+std::vector<DoneTaskLine> latest_done_tasks(db::Connection& conn, const std::string& project_id) {
+  std::vector<DoneTaskLine> lines;
+  db::Statement stmt = conn.prepare(kLatestDoneSql);
+  stmt.bind({project_id});
+  while (stmt.step()) {
+    db::Row r = stmt.row();
+    DoneTaskLine line{r.text(0), r.text(1), r.integer(2)};
+    (void)r.text(3);  // read for its type: a completion time that is no text fails the read
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+void tally_done_tasks(db::Connection& conn, AchievementTally& tally) {
+  db::Statement stmt = conn.prepare(kDoneFiguresSql);
+  stmt.bind({});
+  while (stmt.step()) {
+    db::Row row = stmt.row();
+    std::int64_t rank = row.integer(3);
+    // A done task without a completion time counts, but on no day.
+    if (row.is_null(2)) {
+      tally.add_done_task(rank);
+      continue;
+    }
+    std::string value = row.text(0);
+    std::int64_t score = row.integer(1);
+    tally.add_done_task(rank, value, score, row.text(2));
+  }
+}
+
+}  // namespace kv

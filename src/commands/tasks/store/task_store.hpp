@@ -1,0 +1,84 @@
+#pragma once
+// Every statement on the `tasks` table, save the backup's bulk copies. Each
+// runs on the locked connection and throws db::SqliteError, which callers put
+// into their own words. A list that can hold the whole store is handed over
+// one task at a time as its rows are read, so no caller keeps it twice.
+//
+// This store is a module of its own, below every command area: the task and
+// project areas read each other's tables, and the achievement check that
+// both run reads them too.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "src/achievements/stats.hpp"
+#include "src/db/connection.hpp"
+#include "src/period/period.hpp"
+#include "src/records/task.hpp"
+
+namespace kv {
+
+using TaskVisitor = std::function<void(Task&)>;
+
+// What a task's form sets; the id, the status and the times are the store's.
+struct TaskFields {
+  std::string project_id;
+  std::string name;
+  std::string description;
+  TaskValue value = TaskValue::Normal;
+  std::int64_t score = 0;
+};
+
+// The task without its project's name and icon; absent when no row has the id.
+std::optional<Task> get_task(db::Connection& conn, const std::string& id);
+
+// Every task (of one project when `project_id` is given) with its project's
+// name and icon, most recently changed first.
+void each_listed_task(db::Connection& conn, const std::optional<std::string>& project_id,
+                      const TaskVisitor& visit);
+
+// A project's tasks, newest first by completion (or creation while pending).
+void each_project_task(db::Connection& conn, const std::string& project_id,
+                       const TaskVisitor& visit);
+
+// A new pending task, created and changed at `now`.
+void insert_task(db::Connection& conn, const std::string& id, const TaskFields& fields,
+                 const std::string& now);
+// The number of rows changed: 0 when no task has the id.
+int update_task_fields(db::Connection& conn, const std::string& id, const TaskFields& fields,
+                       const std::string& now);
+void delete_task_row(db::Connection& conn, const std::string& id);
+void mark_task_done(db::Connection& conn, const std::string& id, const std::string& now);
+void mark_task_pending(db::Connection& conn, const std::string& id, const std::string& now);
+
+std::int64_t count_project_tasks(db::Connection& conn, const std::string& project_id);
+
+// Weighted minutes of the done tasks by project id, in one pass over the
+// table; a project without done tasks has no entry. A value text outside the
+// three adds nothing.
+std::unordered_map<std::string, double> done_totals_by_project(db::Connection& conn);
+
+// Weighted minutes of one project's done tasks; 0 without any (or without
+// the project). A value text outside the three adds nothing.
+double project_total_score(db::Connection& conn, const std::string& project_id);
+
+// The done tasks whose completion date falls in the period, latest completion
+// first (ties by id), each with its project's name and icon.
+std::vector<Task> query_period_tasks(db::Connection& conn, AnalysisPeriod period);
+
+// One line of a project review: a done task's name, value text and score.
+struct DoneTaskLine {
+  std::string name;
+  std::string value;  // as stored, which may be none of the three
+  std::int64_t score = 0;
+};
+// A project's 20 latest done tasks that have a completion time, newest first.
+std::vector<DoneTaskLine> latest_done_tasks(db::Connection& conn, const std::string& project_id);
+
+// Hands every done task to the achievement statistics.
+void tally_done_tasks(db::Connection& conn, AchievementTally& tally);
+
+}  // namespace kv

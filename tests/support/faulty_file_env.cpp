@@ -1,0 +1,42 @@
+#include "tests/support/faulty_file_env.hpp"
+
+#include <cerrno>
+
+namespace kv::test {
+
+void FaultyFileEnv::fill_disk_after(size_t bytes) {
+  room_ = bytes;
+  disk_limited_ = true;
+}
+
+void FaultyFileEnv::refuse_renames(int error) { rename_error_ = error; }
+
+ssize_t FaultyFileEnv::write(int fd, const void* data, size_t size) {
+  if (!disk_limited_) return FileEnv::write(fd, data, size);
+  size_t room = room_;
+  if (room == 0 && size > 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  ssize_t written = FileEnv::write(fd, data, size < room ? size : room);
+  if (written > 0) room_ -= static_cast<size_t>(written);
+  return written;
+}
+
+int FaultyFileEnv::rename(const char* from, const char* to) {
+  if (int error = rename_error_) {
+    errno = error;
+    return -1;
+  }
+  return FileEnv::rename(from, to);
+}
+
+int FaultyFileEnv::link(const char* from, const char* to) {
+  if (int error = rename_error_) {
+    errno = error;
+    return -1;
+  }
+  return FileEnv::link(from, to);
+}
+
+}  // namespace kv::test

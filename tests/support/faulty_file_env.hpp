@@ -1,0 +1,42 @@
+#pragma once
+// A file system that fails where a test tells it to, on top of the real one:
+// a disk that fills up part way through the writes (ENOSPC), and a system
+// that refuses to put a new file in place (rename, and link, the key file's
+// way in). Installed for the lifetime of a ScopedFileEnv.
+#include <atomic>
+#include <cstddef>
+
+#include "src/core/file_env.hpp"
+
+namespace kv::test {
+
+class FaultyFileEnv : public files::FileEnv {
+ public:
+  // Lets `bytes` more bytes through in all: the write that reaches the mark
+  // writes what still fits, and every write after it fails with ENOSPC.
+  void fill_disk_after(size_t bytes);
+  // Every rename and link fails with `error`.
+  void refuse_renames(int error = EIO);
+
+  ssize_t write(int fd, const void* data, size_t size) override;
+  int rename(const char* from, const char* to) override;
+  int link(const char* from, const char* to) override;
+
+ private:
+  std::atomic<bool> disk_limited_{false};
+  std::atomic<size_t> room_{0};
+  std::atomic<int> rename_error_{0};
+};
+
+class ScopedFileEnv {
+ public:
+  explicit ScopedFileEnv(files::FileEnv& env) : saved_(files::install_file_env(&env)) {}
+  ~ScopedFileEnv() { files::install_file_env(saved_); }
+  ScopedFileEnv(const ScopedFileEnv&) = delete;
+  ScopedFileEnv& operator=(const ScopedFileEnv&) = delete;
+
+ private:
+  files::FileEnv* saved_;
+};
+
+}  // namespace kv::test
