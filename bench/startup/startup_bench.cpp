@@ -1,150 +1,41 @@
-// Launch to the page's first successful invoke, and the whole process tree's
-// proportional set size after 10 s idle; each beside a bare WebKitGTK window
-// showing a static page, all under one private X server in one run.
+// Start-up of the real program, all under one private X server in one run:
+// - launch to the page's first successful invoke, and the whole process
+//   tree's proportional set size after 10 s idle, each beside a bare
+//   WebKitGTK window showing a static page;
+// - on a store of three years of work (100,000 tasks), launch to the first
+//   task row drawn and the tree's memory with the Tasks screen shown, each
+//   beside the same program on a store of a single task (the smallest store
+//   that still draws a task row).
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "bench/support/program.hpp"
+#include "bench/support/task_store.hpp"
 
 namespace {
 
+using kv::bench::ProgramHome;
+using std::chrono::seconds;
+
 constexpr int kIdleSeconds = 10;
+constexpr int kLargeStore = 100'000;
+// The start-up screen is the Tasks screen: its first row, once drawn.
+constexpr char kFirstRowMark[] = "first-task-row [data-testid=pending-section] [role=listitem]";
+// After the first row, the memory of the Tasks screen is sampled at these
+// moments of each start.
+const std::vector<int> kSampleSeconds = {3, 6, 10};
 
-long long monotonic_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-struct Environment {
-  fs::path root;
-  std::string display;
-  pid_t xvfb = -1;
-};
-Environment g_env;
+kv::bench::PrivateDisplay* g_display = nullptr;
 std::map<std::string, double> g_results;
-
-bool start_display() {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  g_env.xvfb = fork();
-  if (g_env.xvfb == 0) {
-    close(fds[0]);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  char buf[16] = {};
-  ssize_t n = read(fds[0], buf, sizeof(buf) - 1);
-  close(fds[0]);
-  if (n <= 0) return false;
-  std::string number(buf, static_cast<size_t>(n));
-  number.erase(number.find_last_not_of("\n") + 1);
-  g_env.display = ":";
-  g_env.display.append(number);
-  return true;
-}
-
-// Starts `binary` with a private home; `harness` receives its notes.
-pid_t launch(const char* binary, const fs::path& home, const fs::path& harness) {
-  fs::create_directories(home);
-  fs::create_directories(harness);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("HOME", home.c_str(), 1);
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "WAYLAND_DISPLAY"})
-      unsetenv(var);
-    setenv("XDG_RUNTIME_DIR", g_env.root.c_str(), 1);
-    setenv("DISPLAY", g_env.display.c_str(), 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    setenv("KELVARION_TEST_HARNESS", harness.c_str(), 1);
-    freopen("/dev/null", "w", stderr);
-    freopen("/dev/null", "w", stdout);
-    execl(binary, binary, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-// The time stamp of the first note `what`, waiting up to 30 s.
-long long wait_for_note(const fs::path& harness, const std::string& what) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream in(harness / "events.log");
-    for (std::string line; std::getline(in, line);) {
-      auto space = line.find(' ');
-      if (space != std::string::npos && line.substr(space + 1) == what) return std::stoll(line.substr(0, space));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return -1;
-}
-
-std::vector<pid_t> process_tree(pid_t root);
-
-// Ends the program and waits for its helper processes too, so one run's
-// teardown does not slow the next run's start.
-void end(pid_t pid) {
-  const std::vector<pid_t> tree = process_tree(pid);
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (pid_t helper : tree) {
-    while (kill(helper, 0) == 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-std::vector<pid_t> process_tree(pid_t root) {
-  std::map<pid_t, pid_t> parent;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    auto close_paren = text.rfind(')');
-    if (close_paren == std::string::npos) continue;
-    std::istringstream rest(text.substr(close_paren + 2));
-    std::string state;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    parent[std::stoi(name)] = ppid;
-  }
-  std::vector<pid_t> tree = {root};
-  for (size_t i = 0; i < tree.size(); ++i)
-    for (const auto& [pid, ppid] : parent)
-      if (ppid == tree[i]) tree.push_back(pid);
-  return tree;
-}
-
-double tree_pss_kib(pid_t root) {
-  double total = 0;
-  for (pid_t pid : process_tree(root)) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("Pss:", 0) == 0) total += std::stod(line.substr(4));
-  }
-  return total;
-}
 
 struct Target {
   const char* name;
@@ -154,20 +45,22 @@ struct Target {
 const Target kApp{"app", KV_APP_BINARY, "first-invoke-ok"};
 const Target kBare{"bare", KV_BARE_BINARY, "page-loaded"};
 
-// Seconds from launch to the target's ready note, or a negative value.
-double launch_to_ready(const Target& target, const fs::path& harness) {
-  const fs::path home = g_env.root / target.name / "home";
-  long long t0 = monotonic_ns();
-  pid_t pid = launch(target.binary, home, harness);
-  long long ready = wait_for_note(harness, target.ready_note);
-  end(pid);
+// Seconds from launch to `note`, or a negative value.
+double launch_to(const std::string& binary, const ProgramHome& home, const std::string& note,
+                 seconds patience = seconds(30)) {
+  home.clear_notes();
+  const long long t0 = kv::bench::monotonic_ns();
+  const pid_t pid = kv::bench::start_program(binary, home, g_display->name());
+  const long long ready = kv::bench::wait_for_note(home, note, patience);
+  kv::bench::end_program(pid);
   return ready < 0 ? -1.0 : static_cast<double>(ready - t0) / 1e9;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+ProgramHome& home_of(const std::string& name) {
+  static std::map<std::string, std::unique_ptr<ProgramHome>> homes;
+  auto& home = homes[name];
+  if (!home) home = std::make_unique<ProgramHome>("startup-" + name);
+  return *home;
 }
 
 // The two programs start in turns, so a change in the machine's load over
@@ -175,13 +68,12 @@ double median(std::vector<double> values) {
 // unmeasured start of each first creates the store and the web caches: the
 // figures are for the usual, warm start.
 void BM_LaunchToReady(benchmark::State& state) {
-  for (const Target* target : {&kBare, &kApp}) launch_to_ready(*target, g_env.root / target->name / "warm");
+  for (const Target* target : {&kBare, &kApp})
+    launch_to(target->binary, home_of(target->name), target->ready_note);
   std::vector<double> bare, app;
-  int round = 0;
   for (auto _ : state) {
-    const std::string run = "run" + std::to_string(round++);
-    double b = launch_to_ready(kBare, g_env.root / kBare.name / run);
-    double a = launch_to_ready(kApp, g_env.root / kApp.name / run);
+    const double b = launch_to(kBare.binary, home_of(kBare.name), kBare.ready_note);
+    const double a = launch_to(kApp.binary, home_of(kApp.name), kApp.ready_note);
     if (a < 0 || b < 0) {
       state.SkipWithError("never became ready");
       return;
@@ -190,61 +82,137 @@ void BM_LaunchToReady(benchmark::State& state) {
     app.push_back(a);
     state.SetIterationTime(a);
   }
-  g_results["launch_bare"] = median(bare);
-  g_results["launch_app"] = median(app);
-  state.counters["bare_ms"] = median(bare) * 1000;
-  state.counters["app_ms"] = median(app) * 1000;
+  g_results["launch_bare"] = kv::bench::median(bare);
+  g_results["launch_app"] = kv::bench::median(app);
+  state.counters["bare_ms"] = g_results["launch_bare"] * 1000;
+  state.counters["app_ms"] = g_results["launch_app"] * 1000;
 }
 
 void BM_IdleTreePss(benchmark::State& state, const Target& target) {
-  const fs::path home = g_env.root / target.name / "home";
+  ProgramHome& home = home_of(target.name);
   double pss = 0;
   for (auto _ : state) {
-    fs::path harness = g_env.root / target.name / "idle";
-    pid_t pid = launch(target.binary, home, harness);
-    if (wait_for_note(harness, target.ready_note) < 0) {
-      end(pid);
+    home.clear_notes();
+    const pid_t pid = kv::bench::start_program(target.binary, home, g_display->name());
+    if (kv::bench::wait_for_note(home, target.ready_note, seconds(30)) < 0) {
+      kv::bench::end_program(pid);
       state.SkipWithError("never became ready");
       break;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
-    pss = tree_pss_kib(pid);
-    end(pid);
+    std::this_thread::sleep_for(seconds(kIdleSeconds));
+    pss = kv::bench::tree_pss_kib(pid);
+    kv::bench::end_program(pid);
     state.SetIterationTime(kIdleSeconds);
   }
   state.counters["pss_MiB"] = pss / 1024.0;
   g_results[std::string("pss_") + target.name] = pss;
 }
 
+// A home whose store holds `tasks` tasks and whose harness asks for the
+// first task row.
+ProgramHome& store_home(const std::string& name, int tasks) {
+  ProgramHome& home = home_of(name);
+  if (!std::filesystem::exists(home.store())) {
+    kv::bench::seed_task_store(home.store(), tasks);
+    std::ofstream(home.harness() / "page-marks") << kFirstRowMark << '\n';
+  }
+  return home;
+}
+
+const char kRowNote[] = "page-mark first-task-row";
+
+void BM_LaunchToFirstTaskRow(benchmark::State& state) {
+  ProgramHome& small = store_home("one-task", 1);
+  ProgramHome& large = store_home("large", kLargeStore);
+  for (ProgramHome* home : {&small, &large}) launch_to(KV_APP_BINARY, *home, kRowNote, seconds(300));
+  std::vector<double> small_s, large_s;
+  for (auto _ : state) {
+    const double s = launch_to(KV_APP_BINARY, small, kRowNote, seconds(300));
+    const double l = launch_to(KV_APP_BINARY, large, kRowNote, seconds(300));
+    if (s < 0 || l < 0) {
+      state.SkipWithError("the first task row never showed");
+      return;
+    }
+    small_s.push_back(s);
+    large_s.push_back(l);
+    state.SetIterationTime(l);
+  }
+  g_results["row_small"] = kv::bench::median(small_s);
+  g_results["row_large"] = kv::bench::median(large_s);
+  state.counters["one_task_ms"] = g_results["row_small"] * 1000;
+  state.counters["large_ms"] = g_results["row_large"] * 1000;
+}
+
+// Each round starts both stores in turn and samples the tree's memory at
+// fixed moments after the first row; the figure is the median of all
+// samples of a store, with its largest beside it.
+void BM_TasksScreenTreePss(benchmark::State& state) {
+  ProgramHome& small = store_home("one-task", 1);
+  ProgramHome& large = store_home("large", kLargeStore);
+  std::map<std::string, std::vector<double>> samples;
+  for (auto _ : state) {
+    for (auto [name, home] : {std::pair{"small", &small}, std::pair{"large", &large}}) {
+      home->clear_notes();
+      const pid_t pid = kv::bench::start_program(KV_APP_BINARY, *home, g_display->name());
+      const long long row = kv::bench::wait_for_note(*home, kRowNote, seconds(300));
+      if (row < 0) {
+        kv::bench::end_program(pid);
+        state.SkipWithError("the first task row never showed");
+        return;
+      }
+      for (int at : kSampleSeconds) {
+        const long long due = row + static_cast<long long>(at) * 1'000'000'000LL;
+        const long long wait = due - kv::bench::monotonic_ns();
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+        samples[name].push_back(kv::bench::tree_pss_kib(pid));
+      }
+      kv::bench::end_program(pid);
+    }
+    state.SetIterationTime(kSampleSeconds.back());
+  }
+  for (const char* name : {"small", "large"}) {
+    const auto& s = samples[name];
+    g_results[std::string("screen_pss_") + name] = kv::bench::median(s);
+    g_results[std::string("screen_pss_max_") + name] = s.empty() ? 0 : *std::max_element(s.begin(), s.end());
+    state.counters[std::string(name) + "_MiB"] = g_results[std::string("screen_pss_") + name] / 1024;
+  }
+}
+
 BENCHMARK(BM_LaunchToReady)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IdleTreePss, bare_window, kBare)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_IdleTreePss, app, kApp)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LaunchToFirstTaskRow)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TasksScreenTreePss)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+
+double ratio(const char* a, const char* b) {
+  return g_results.count(a) && g_results.count(b) && g_results[b] > 0 ? g_results[a] / g_results[b] : 0.0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char tmpl[] = "/tmp/kv-startup-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  g_env.root = tmpl;
-  if (!start_display()) {
+  kv::bench::PrivateDisplay display;
+  if (!display.ok()) {
     std::fprintf(stderr, "Xvfb did not start\n");
     return 1;
   }
+  g_display = &display;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  kill(g_env.xvfb, SIGTERM);
-  waitpid(g_env.xvfb, nullptr, 0);
-  std::error_code ec;
-  fs::remove_all(g_env.root, ec);
 
-  auto ratio = [](const char* a, const char* b) {
-    return g_results.count(a) && g_results.count(b) && g_results[b] > 0 ? g_results[a] / g_results[b] : 0.0;
-  };
   std::printf("startup (medians): app %.0f ms, bare %.0f ms, ratio %.2f (goal <= 1.30)\n",
               g_results["launch_app"] * 1000, g_results["launch_bare"] * 1000,
               ratio("launch_app", "launch_bare"));
   std::printf("idle PSS: app %.1f MiB, bare %.1f MiB, ratio %.2f (goal <= 1.25)\n",
               g_results["pss_app"] / 1024, g_results["pss_bare"] / 1024, ratio("pss_app", "pss_bare"));
+  std::printf("first task row (medians): %d tasks %.0f ms, one task %.0f ms, ratio %.2f (goal <= 2.00)\n",
+              kLargeStore, g_results["row_large"] * 1000, g_results["row_small"] * 1000,
+              ratio("row_large", "row_small"));
+  std::printf("Tasks screen PSS (median of samples): %d tasks %.1f MiB (largest %.1f), one task %.1f MiB "
+              "(largest %.1f), ratio %.2f (goal <= 1.30)\n",
+              kLargeStore, g_results["screen_pss_large"] / 1024, g_results["screen_pss_max_large"] / 1024,
+              g_results["screen_pss_small"] / 1024, g_results["screen_pss_max_small"] / 1024,
+              ratio("screen_pss_large", "screen_pss_small"));
   return 0;
 }

@@ -3,8 +3,12 @@
 #include <atomic>
 
 #include "platform/linux/asset_server.hpp"
+#include "platform/linux/heap_trim.hpp"
 #include "platform/linux/main_thread.hpp"
+#include "platform/linux/page_marks.hpp"
 #include "platform/linux/ports/harness.hpp"
+#include "platform/linux/reply_store.hpp"
+#include "src/core/utf8.hpp"
 #include "src/core/uuid.hpp"
 
 namespace kv::shell {
@@ -15,12 +19,15 @@ constexpr char kBridgeWorld[] = "kelvarion-bridge";
 
 // Kept small and dependency-free: it runs before any page script. Calls go to
 // the bridge world as "kelvarion:call" events on the document; answers come
-// back as "kelvarion:reply" (id, a space, then the JSON text {"ok": value} or
-// {"error": text}) or "kelvarion:failure" (id, a space, the channel's own
-// error). Only strings cross between the worlds. A rejection is always the
-// one error text, never an Error object.
+// back as "kelvarion:reply" (id, a space, then the JSON text {"ok": value},
+// {"error": text} or {"large": id}) or "kelvarion:failure" (id, a space, the
+// channel's own error). Only strings cross between the worlds. A rejection is
+// always the one error text, never an Error object.
 constexpr char kPageInterface[] = R"JS((() => {
   if (window.__KELVARION__) return;
+  const has = (o, key) => Object.prototype.hasOwnProperty.call(o, key);
+  // Taken before any page script runs, which could replace it.
+  const fetchOwn = window.fetch.bind(window);
   const pending = new Map();
   let nextCall = 1;
   const callbacks = new Map();
@@ -50,9 +57,28 @@ constexpr char kPageInterface[] = R"JS((() => {
       document.dispatchEvent(new CustomEvent("kelvarion:call", { detail }));
     });
     if (typeof reply !== "string" || reply === "") throw `command ${name} ended without a reply`;
-    const r = JSON.parse(reply);
-    if (Object.prototype.hasOwnProperty.call(r, "error")) throw r.error;
+    let r = JSON.parse(reply);
+    if (has(r, "large")) r = await fetchLarge(name, r.large);
+    if (has(r, "error")) throw r.error;
     return r.ok;
+  }
+
+  // A large answer comes as {"large": id}: its text waits at the app's own
+  // origin, once, and is read and parsed here, in the page's process.
+  async function fetchLarge(name, id) {
+    const failed = `command ${name}: its reply could not be read`;
+    let response;
+    try {
+      response = await fetchOwn("@REPLY_URL@" + encodeURIComponent(String(id)), { cache: "no-store" });
+    } catch (e) {
+      throw failed;
+    }
+    if (!response.ok) throw failed;
+    try {
+      return await response.json();
+    } catch (e) {
+      throw failed;
+    }
   }
 
   function listen(event, handler) {
@@ -104,10 +130,13 @@ constexpr char kBridgeWorldScript[] = R"JS((() => {
     }
     if (!call || !Number.isSafeInteger(call.id)) return;
     try {
+      // Resolves only when the receiver never answered (with undefined).
       const reply = await post(JSON.stringify({ token, cmd: call.cmd, args: call.args }));
       answer("kelvarion:reply", call.id, typeof reply === "string" ? reply : "");
     } catch (e) {
-      answer("kelvarion:failure", call.id, (e && e.message) ? String(e.message) : String(e));
+      // Answers come as the error text; anything else is the channel's own.
+      const text = (e && e.message) ? String(e.message) : String(e);
+      answer(text.startsWith("{") ? "kelvarion:reply" : "kelvarion:failure", call.id, text);
     }
   });
 })();)JS";
@@ -121,7 +150,11 @@ std::atomic<bool> g_first_ok{false};
 
 }  // namespace
 
-std::string page_interface_script() { return kPageInterface; }
+std::string page_interface_script() {
+  std::string script = kPageInterface;
+  replace_all(script, "@REPLY_URL@", std::string(kAppOrigin) + kReplyPath);
+  return script;
+}
 
 std::string bridge_world_script(const std::string& token) {
   std::string script = kBridgeWorldScript;
@@ -130,61 +163,57 @@ std::string bridge_world_script(const std::string& token) {
   return script;
 }
 
-struct PageReply::Slot {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
-};
-
-namespace {
-
-// The WebKit reply object and the script context are not thread-safe: they
-// are referenced, used and released on the main thread only.
-void release_slot(PageReply::Slot* slot) {
-  webkit_script_message_reply_unref(slot->reply);
-  g_object_unref(slot->context);
-  delete slot;
-}
-
-}  // namespace
-
-PageReply::PageReply(WebKitScriptMessageReply* reply, JSCContext* context)
-    : slot_(new Slot{webkit_script_message_reply_ref(reply),
-                     static_cast<JSCContext*>(g_object_ref(context))}) {}
+PageReply::PageReply(WebKitScriptMessageReply* reply)
+    : reply_(webkit_script_message_reply_ref(reply)) {}
 
 PageReply::~PageReply() {
   if (answered_.exchange(true)) return;
-  Slot* slot = slot_;
-  if (on_main_thread()) release_slot(slot);
-  else post_to_main([slot] { release_slot(slot); });
+  // Released unanswered, WebKit answers the page with undefined.
+  WebKitScriptMessageReply* reply = reply_;
+  if (on_main_thread()) webkit_script_message_reply_unref(reply);
+  else post_to_main([reply] { webkit_script_message_reply_unref(reply); });
 }
 
-void PageReply::ok(const Json& value) {
-  Json wrapped = Json::object();
-  wrapped["ok"] = value;
+void PageReply::ok_text(std::string reply) {
   if (!g_first_ok.exchange(true)) platform::harness_note("first-invoke-ok");
-  send(wrapped.dump(-1, ' ', false, Json::error_handler_t::replace));
+  if (reply.size() <= kLargeReply) {
+    send(std::move(reply));
+    return;
+  }
+  if (answered_.load()) return;
+  std::string id = large_replies().put(std::move(reply));
+  // One sweep per stored answer, just after its time is up; the main loop
+  // frees what nobody fetched.
+  g_timeout_add_seconds_full(
+      G_PRIORITY_LOW, static_cast<guint>(ReplyStore::kKeep.count() + 1),
+      [](gpointer) {
+        large_replies().drop_expired();
+        trim_heap_soon();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr, nullptr);
+  send(R"({"large":")" + id + R"("})");
+  // The command's value is freed by now; the text itself goes once fetched.
+  trim_heap_soon();
 }
 
-void PageReply::error(const std::string& text) {
-  Json wrapped = Json::object();
-  wrapped["error"] = text;
-  send(wrapped.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
+void PageReply::error(const std::string& text) { send(error_reply_text(text)); }
 
 void PageReply::send(std::string text) {
   if (answered_.exchange(true)) return;
-  Slot* slot = slot_;
-  post_to_main([slot, text = std::move(text)] {
-    JSCValue* value = jsc_value_new_string(slot->context, text.c_str());
-    webkit_script_message_reply_return_value(slot->reply, value);
-    g_object_unref(value);
-    release_slot(slot);
+  // WebKit reads the text as UTF-8 and takes one that is not for no text at
+  // all, which it then fails on. The core's answers are always valid; this
+  // keeps any other caller's from ending the program.
+  if (!utf8::is_valid(text)) text = utf8::decode_lossy(text);
+  WebKitScriptMessageReply* reply = reply_;
+  post_to_main([reply, text = std::move(text)] {
+    webkit_script_message_reply_return_error_message(reply, text.c_str());
+    webkit_script_message_reply_unref(reply);
   });
 }
 
 PageBridge::PageBridge(WebKitUserContentManager* manager, CallHandler handler)
     : manager_(static_cast<WebKitUserContentManager*>(g_object_ref(manager))),
-      reply_context_(jsc_context_new()),
       handler_(std::move(handler)),
       token_(new_uuid_v4()) {
   const std::string origin_pattern = std::string(kAppOrigin) + "/*";
@@ -199,16 +228,36 @@ PageBridge::PageBridge(WebKitUserContentManager* manager, CallHandler handler)
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow, nullptr);
   webkit_user_content_manager_add_script(manager_, bridge);
   webkit_user_script_unref(bridge);
+  if (auto marks = page_marks_script(token_)) {
+    WebKitUserScript* watcher = webkit_user_script_new_for_world(
+        marks->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow, nullptr);
+    webkit_user_content_manager_add_script(manager_, watcher);
+    webkit_user_script_unref(watcher);
+  }
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kChannel,
                                                                          kBridgeWorld);
   signal_ = g_signal_connect(manager_, "script-message-with-reply-received::kelvarion",
                              G_CALLBACK(on_message), this);
 }
 
+void PageBridge::attach(WebKitWebView* view) {
+  if (view_ && load_signal_) g_signal_handler_disconnect(view_, load_signal_);
+  load_signal_ = 0;
+  view_ = view;
+  if (!view_) return;
+  load_signal_ = g_signal_connect(view_, "load-changed",
+                                  G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                                    if (event != WEBKIT_LOAD_COMMITTED) return;
+                                    large_replies().drop_all();
+                                    trim_heap_soon();
+                                  }),
+                                  nullptr);
+}
+
 PageBridge::~PageBridge() {
   g_signal_handler_disconnect(manager_, signal_);
   g_object_unref(manager_);
-  g_object_unref(reply_context_);
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,
@@ -226,11 +275,15 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,
   } catch (const std::exception&) {
     return FALSE;
   }
-  if (!message.is_object() || !message.contains("token") || message["token"] != self->token_ ||
-      !message.contains("cmd") || !message["cmd"].is_string())
+  if (!message.is_object() || !message.contains("token") || message["token"] != self->token_)
     return FALSE;
+  if (message.contains("mark") && message["mark"].is_string()) {
+    note_page_mark(message["mark"].get<std::string>());
+    return FALSE;
+  }
+  if (!message.contains("cmd") || !message["cmd"].is_string()) return FALSE;
 
-  auto responder = std::make_shared<PageReply>(reply, self->reply_context_);
+  auto responder = std::make_shared<PageReply>(reply);
   Json args = message.contains("args") ? std::move(message["args"]) : Json::object();
   self->handler_(message["cmd"].get<std::string>(), std::move(args), std::move(responder));
   return TRUE;

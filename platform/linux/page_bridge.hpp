@@ -10,9 +10,18 @@
 // only through that script, which forwards calls of its own document. The
 // receiver still checks that the view shows the app and that the message
 // carries this process's token, which only that script knows.
+//
+// Answers travel back as the reply's error text, never as a script value.
+// Building a script value in the UI process (webkit_script_message_reply_
+// return_value) corrupts WebKitGTK 2.50's heap every few dozen to few hundred
+// replies of some kilobytes, and the program dies in a later, unrelated free;
+// the error text is a plain string that never meets a script engine on this
+// side. The bridge world's script tells an answer (JSON text, which starts
+// with "{") from a failure of the channel itself.
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,27 +31,30 @@
 
 namespace kv::shell {
 
+// Above this size an answer is fetched by the page instead of passing the
+// channel, whose text the UI thread converts and copies in one go.
+inline constexpr std::size_t kLargeReply = 256 * 1024;
+
 // The pending reply of one page call. Any thread may answer it; the answer
 // is delivered on the main thread. Dropped unanswered, the page's promise
 // resolves without a value, which the page interface reports as an error.
 class PageReply final : public CallReply {
  public:
-  // `context` is the bridge's own script context, in which the answer is
-  // built; it outlives every reply.
-  PageReply(WebKitScriptMessageReply* reply, JSCContext* context);
+  explicit PageReply(WebKitScriptMessageReply* reply);
   ~PageReply();
   PageReply(const PageReply&) = delete;
   PageReply& operator=(const PageReply&) = delete;
 
-  void ok(const Json& value) override;
+  // Up to kLargeReply the text goes through the channel; a larger one waits
+  // in the reply store and the channel carries {"large": id}.
+  void ok_text(std::string reply) override;
   void error(const std::string& text) override;
-
-  struct Slot;
 
  private:
   void send(std::string text);
 
-  Slot* slot_;
+  // Referenced, used and released on the main thread only.
+  WebKitScriptMessageReply* reply_;
   std::atomic<bool> answered_{false};
 };
 
@@ -57,8 +69,9 @@ class PageBridge {
   PageBridge& operator=(const PageBridge&) = delete;
 
   // The view whose page may call; messages while it shows another origin are
-  // dropped.
-  void attach(WebKitWebView* view) { view_ = view; }
+  // dropped. Large answers still waiting are dropped whenever it loads a
+  // page: the page that would fetch them is gone.
+  void attach(WebKitWebView* view);
 
   // Delivers a back-end event to the page's listeners (main thread).
   void dispatch_event(const std::string& event, const Json& payload, const Json& listeners);
@@ -68,13 +81,11 @@ class PageBridge {
                              WebKitScriptMessageReply* reply, gpointer self);
 
   WebKitUserContentManager* manager_;
-  // Replies are built here, never in the context a message arrived in: that
-  // one belongs to WebKit, which may tear it down while a long command runs.
-  JSCContext* reply_context_;
   CallHandler handler_;
   WebKitWebView* view_ = nullptr;
   std::string token_;
   gulong signal_ = 0;
+  gulong load_signal_ = 0;
 };
 
 // The page's script that defines window.__KELVARION__.

@@ -11,6 +11,7 @@
 
 #include "src/core/json.hpp"
 #include "src/router/app_handle.hpp"
+#include "src/runtime/reply_text.hpp"
 
 namespace kv {
 
@@ -19,8 +20,13 @@ namespace kv {
 class CallReply {
  public:
   virtual ~CallReply() = default;
-  virtual void ok(const Json& value) = 0;
+  // The answer as finished text, {"ok": value} (reply_text.hpp), taken over
+  // without a copy. It is written on the thread that ran the command, so the
+  // UI thread never has to turn a large value into text.
+  virtual void ok_text(std::string reply) = 0;
   virtual void error(const std::string& text) = 0;
+  // Writes `value` on the calling thread and answers with it.
+  void ok(const Json& value) { ok_text(ok_reply_text(value)); }
 };
 using Responder = std::shared_ptr<CallReply>;
 

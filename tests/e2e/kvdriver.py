@@ -199,10 +199,12 @@ def error_output(proc):
 class Session:
     """One driven copy of the program with its WebDriver session."""
 
-    def __init__(self, display, profile, create_timeout=60.0):
+    def __init__(self, display, profile, create_timeout=60.0, binary=None):
+        """binary: another executable to drive than KELVARION_BIN."""
         self.display = display
         self.profile = profile
         self.create_timeout = create_timeout
+        self.binary = binary or BINARY
         self.driver = None
         self.url = None
         self.id = None
@@ -217,7 +219,7 @@ class Session:
         wait_until(self._driver_up, 10, what="WebKitWebDriver")
         caps = {"capabilities": {"alwaysMatch": {
             "browserName": APP_NAME,
-            "webkitgtk:browserOptions": {"binary": BINARY, "args": ["--automation"]},
+            "webkitgtk:browserOptions": {"binary": self.binary, "args": ["--automation"]},
         }}}
         try:
             # Session creation hangs when the program does not take part in

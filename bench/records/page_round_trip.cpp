@@ -1,0 +1,127 @@
+// list_tasks as the page sees it: the real program under a private X server
+// on a store of 1,000, 10,000 and 100,000 tasks, the call timed in the page
+// (performance.now() around the awaited invoke, the median of many), beside
+// the bare statement of list_tasks on the same file. The longest stretch the
+// GTK main loop did not turn while the calls ran comes from the program's
+// harness notes.
+#ifdef KV_APP_BINARY
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "bench/support/program.hpp"
+#include "bench/support/task_store.hpp"
+#include "bench/support/webdriver.hpp"
+
+namespace kv {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr char kFirstRow[] = "[data-testid=pending-section] [role=listitem]";
+
+// One unmeasured call first: the page's own loading is over by then, and the
+// program's first-call costs are not counted.
+constexpr char kTimedCalls[] = R"JS(
+const [runs, done] = arguments;
+(async () => {
+  const kv = window.__KELVARION__;
+  const first = await kv.invoke('list_tasks', {});
+  const times = [];
+  for (let i = 0; i < runs; i++) {
+    const t0 = performance.now();
+    await kv.invoke('list_tasks', {});
+    times.push(performance.now() - t0);
+  }
+  return { times, count: first.length, bytes: JSON.stringify(first).length };
+})().then(done, (e) => done({ error: String(e) }));
+)JS";
+
+bench::PrivateDisplay& display() {
+  static bench::PrivateDisplay server;
+  return server;
+}
+
+// The statement of list_tasks on its own connection to the file, every
+// column of every row read, `runs` times; the median in milliseconds.
+double raw_list_tasks_ms(const std::filesystem::path& store, int runs) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    throw std::runtime_error("cannot open the store");
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, bench::kListTasksSql, -1, &stmt, nullptr);
+  std::vector<double> times;
+  long long touched = 0;
+  for (int i = 0; i <= runs; ++i) {
+    const long long t0 = bench::monotonic_ns();
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        if (sqlite3_column_type(stmt, c) == SQLITE_INTEGER) touched += sqlite3_column_int64(stmt, c);
+        else if (sqlite3_column_text(stmt, c)) touched += sqlite3_column_bytes(stmt, c);
+      }
+    }
+    sqlite3_reset(stmt);
+    if (i > 0) times.push_back(static_cast<double>(bench::monotonic_ns() - t0) / 1e6);
+  }
+  benchmark::DoNotOptimize(touched);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return bench::median(times);
+}
+
+void BM_page_list_tasks(benchmark::State& st) {
+  const int tasks = static_cast<int>(st.range(0));
+  const int runs = tasks >= 100'000 ? 9 : tasks >= 10'000 ? 15 : 31;
+  if (!display().ok()) {
+    st.SkipWithError("Xvfb did not start");
+    return;
+  }
+  try {
+    bench::ProgramHome home("records-" + std::to_string(tasks));
+    bench::seed_task_store(home.store(), tasks);
+    double page_ms = 0, stall_ms = 0;
+    Json result;
+    {
+      bench::WebDriverSession app(KV_APP_BINARY, home, display().name());
+      app.wait_for(kFirstRow, seconds(300));
+      const long long from = bench::monotonic_ns();
+      result = app.execute_async(kTimedCalls, Json::array({runs}), seconds(900));
+      const long long to = bench::monotonic_ns();
+      if (result.contains("error")) throw std::runtime_error(result["error"].get<std::string>());
+      stall_ms = bench::longest_main_loop_gap_ms(home, from, to);
+      page_ms = bench::median(result["times"].get<std::vector<double>>());
+    }
+    const double raw_ms = raw_list_tasks_ms(home.store(), runs);
+    for (auto _ : st) st.SetIterationTime(page_ms / 1000);
+    st.counters["page_ms"] = page_ms;
+    st.counters["raw_sql_ms"] = raw_ms;
+    st.counters["ratio"] = raw_ms > 0 ? page_ms / raw_ms : 0;
+    st.counters["main_loop_gap_ms"] = stall_ms;
+    st.counters["reply_MB"] = result["bytes"].get<double>() / 1e6;
+    std::fprintf(stderr,
+                 "list_tasks at %d tasks (%d rows, %.1f MB): page %.1f ms, raw SQL %.1f ms, ratio %.2f "
+                 "(goal <= 1.5); longest main-loop gap %s\n",
+                 tasks, result["count"].get<int>(), result["bytes"].get<double>() / 1e6, page_ms, raw_ms,
+                 raw_ms > 0 ? page_ms / raw_ms : 0.0,
+                 stall_ms > 0 ? (std::to_string(static_cast<int>(stall_ms)) + " ms (goal <= 50)").c_str()
+                              : "under a frame (16 ms)");
+  } catch (const std::exception& e) {
+    st.SkipWithError(e.what());
+  }
+}
+
+BENCHMARK(BM_page_list_tasks)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kv
+#endif

@@ -1,0 +1,19 @@
+#pragma once
+// The text of a page call's answer: {"ok": value} or {"error": text}, as the
+// page interface reads it. A reply can run to tens of megabytes, so the
+// value is written once, straight into the answer's text, on the thread
+// that ran the command.
+#include <string>
+
+#include "src/core/json.hpp"
+
+namespace kv {
+
+// {"ok":<value>}. Invalid UTF-8 in a text is written as U+FFFD rather than
+// failing the call.
+std::string ok_reply_text(const Json& value);
+
+// {"error":"<text>"}.
+std::string error_reply_text(const std::string& text);
+
+}  // namespace kv
