@@ -4,11 +4,15 @@
 #include <filesystem>
 #include <system_error>
 
-#include "src/achievements/unlock.hpp"
+#include "src/commands/achievements/achievement_unlock.hpp"
+#include "src/commands/analysis/analysis_store.hpp"
 #include "src/commands/backup/leftover_files.hpp"
 #include "src/db/migrations.hpp"
 #include "src/period/period.hpp"
+#include "src/qor/bridge/setup_qor.hpp"
+#include "src/qor/engine/state_file.hpp"
 #include "src/runtime/deep_link.hpp"
+#include "src/runtime/host_callbacks_builder.hpp"
 
 namespace kv {
 namespace {
@@ -47,20 +51,6 @@ std::string data_folder_text() {
   }
 }
 
-void roll_over_stale_today_reports(db::Connection& conn, const std::string& today) {
-  conn.execute(
-      "DELETE FROM analysis_reports\n"
-      "         WHERE type = 'today' AND period_key != ?1\n"
-      "           AND period_key IN (\n"
-      "             SELECT period_key FROM analysis_reports WHERE type = 'yesterday'\n"
-      "           )",
-      {today});
-  conn.execute(
-      "UPDATE analysis_reports SET type = 'yesterday'\n"
-      "         WHERE type = 'today' AND period_key != ?1",
-      {today});
-}
-
 void app_setup(AppHandle& app, AppCore& core, const std::vector<std::string>& start_args) {
   const std::filesystem::path dir = db::data_dir();
   create_folder(dir);
@@ -80,6 +70,14 @@ void app_setup(AppHandle& app, AppCore& core, const std::vector<std::string>& st
     // Achievements already due are stored quietly: no unlock notice at start.
     unlock_system_achievements(held.conn());
   }
+
+  // The Qor edition reaches the store only through the host callbacks; its
+  // session file lies beside the database. Its start cannot fail.
+  qor::HostCallbacks callbacks = build_host_callbacks(core.state);
+  const std::filesystem::path qor_dir = db::data_dir();
+  core.bridge = qor::setup_qor(
+      {app, core.state, [&core](std::function<void()> job) { core.pool.post(std::move(job)); }, core.timers},
+      qor_dir / qor::kStateFileName, std::move(callbacks));
 
   setup_deep_link(app, start_args);
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "src/db/connection.hpp"
 #include "src/router/app_handle.hpp"
 #include "src/runtime/app_core.hpp"
 
@@ -20,10 +19,5 @@ void app_setup(AppHandle& app, AppCore& core, const std::vector<std::string>& st
 // The store's folder as text, empty when it cannot be determined. A backend
 // keys its single-instance lock by it before anything is set up.
 std::string data_folder_text();
-
-// Every "today" report of another day than `today` becomes a "yesterday"
-// report, or is dropped when that day's "yesterday" report exists. Throws
-// db::SqliteError.
-void roll_over_stale_today_reports(db::Connection& conn, const std::string& today);
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/linux/ports/user_folders.hpp"
+#include "src/commands/analysis/analysis_store.hpp"
 #include "src/commands/backup/staging_manifest.hpp"
 #include "src/runtime/app_setup.hpp"
 #include "src/runtime/deep_link.hpp"

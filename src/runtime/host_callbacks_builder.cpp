@@ -1,0 +1,169 @@
+#include "src/runtime/host_callbacks_builder.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "src/commands/backup/backup_archive.hpp"
+#include "src/commands/backup/import_data.hpp"
+#include "src/commands/personalization/personalization_store.hpp"
+#include "src/commands/profile/profile_store.hpp"
+#include "src/commands/settings/settings_store.hpp"
+#include "src/commands/soul_notes/soul_notes_store.hpp"
+#include "src/commands/webdav/webdav_config_store.hpp"
+#include "src/commands/work_schedule/work_schedule_store.hpp"
+#include "src/core/clock.hpp"
+#include "src/core/uuid.hpp"
+#include "src/db/db.hpp"
+
+namespace kv {
+namespace {
+
+using qor::HostCallbackError;
+
+constexpr char kLockFailed[] = "数据库锁获取失败";
+constexpr char kOfficialAiKey[] = "ai_use_official";
+
+db::Db& store_of(ManagedState* state) {
+  db::Db* db = state->db.load();
+  if (!db) throw HostCallbackError(kLockFailed);
+  return *db;
+}
+
+// Slots 3 to 17: the store locked for the operation alone, and its failure
+// as text.
+template <typename Op>
+auto locked(ManagedState* state, Op op) {
+  std::optional<db::Db::Lock> held = store_of(state).try_lock();
+  if (!held) throw HostCallbackError(kLockFailed);
+  try {
+    return op(held->conn());
+  } catch (const db::SqliteError& e) {
+    throw HostCallbackError(e.what());
+  } catch (const CommandError& e) {
+    throw HostCallbackError(e.what());
+  }
+}
+
+// The archive of a restore, written where only this user can read it under
+// a name no other file has, and removed on every way out.
+class RestoreFile {
+ public:
+  explicit RestoreFile(const std::string& bytes) {
+    std::filesystem::path dir;
+    try {
+      dir = db::data_dir();
+    } catch (const db::DbError& e) {
+      throw HostCallbackError(e.what());
+    }
+    const LocalDateTime t = to_local(clock().now());
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    path_ = dir / ("qor-restore-" + std::string(stamp) + "-" + new_uuid_v4().substr(0, 8) + ".zip");
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw HostCallbackError(std::strerror(errno));
+    created_ = true;
+    for (size_t done = 0; done < bytes.size();) {
+      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        int error = errno;
+        ::close(fd);
+        throw HostCallbackError(std::strerror(error));
+      }
+      done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) throw HostCallbackError(std::strerror(errno));
+  }
+  ~RestoreFile() {
+    if (!created_) return;
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  RestoreFile(const RestoreFile&) = delete;
+  RestoreFile& operator=(const RestoreFile&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  bool created_ = false;
+};
+
+}  // namespace
+
+qor::HostCallbacks build_host_callbacks(ManagedState& managed) {
+  ManagedState* state = &managed;
+  qor::HostCallbacks h;
+  // The export and the import take the store's lock themselves for their
+  // whole run.
+  h.host_export_backup = [state]() -> std::string {
+    try {
+      return build_backup_zip(store_of(state));
+    } catch (const CommandError& e) {
+      throw HostCallbackError(e.what());
+    }
+  };
+  h.host_restore_backup = [state](std::string archive) -> Json {
+    RestoreFile file(archive);
+    try {
+      return to_json(import_data(store_of(state), file.path().string(), "merge"));
+    } catch (const CommandError& e) {
+      throw HostCallbackError(e.what());
+    }
+  };
+  h.host_read_profile = [state](std::string email) {
+    return locked(state, [&](db::Connection& c) { return get_profile(c, email); });
+  };
+  h.host_write_profile = [state](std::string email, std::optional<std::string> nickname,
+                                 std::optional<std::string> avatar) {
+    locked(state, [&](db::Connection& c) { upsert_profile(c, email, nickname, avatar); });
+  };
+  h.host_read_soul_notes = [state](std::string email) {
+    return locked(state, [&](db::Connection& c) { return list_soul_notes(c, email); });
+  };
+  h.host_seed_soul_notes = [state](std::string email, std::vector<std::string> texts) {
+    locked(state, [&](db::Connection& c) { seed_default_soul_notes(c, email, texts); });
+  };
+  h.host_write_soul_notes_config = [state](std::string email, bool enabled, std::int64_t interval, bool seeded) {
+    locked(state, [&](db::Connection& c) { upsert_soul_notes_config(c, email, enabled, interval, seeded); });
+  };
+  h.host_write_soul_note = [state](std::string email, std::optional<std::string> id, std::string text) {
+    return locked(state, [&](db::Connection& c) { return upsert_soul_note(c, email, id, text); });
+  };
+  h.host_delete_soul_note = [state](std::string email, std::string id) {
+    return locked(state, [&](db::Connection& c) { return delete_soul_note_row(c, email, id); });
+  };
+  h.host_read_ai_official = [state] {
+    return locked(state, [](db::Connection& c) { return get_setting(c, kOfficialAiKey) == "1"; });
+  };
+  h.host_write_ai_official = [state](bool enabled) {
+    locked(state, [&](db::Connection& c) { set_setting(c, kOfficialAiKey, enabled ? "1" : "0"); });
+  };
+  h.host_read_ai_personalization = [state](std::string email) {
+    return locked(state, [&](db::Connection& c) { return get_ai_personalization(c, email); });
+  };
+  h.host_write_ai_personalization = [state](std::string email, AiPersonalizationData data) {
+    locked(state, [&](db::Connection& c) { upsert_ai_personalization(c, email, data); });
+  };
+  h.host_read_work_schedule = [state](std::string email) {
+    return locked(state, [&](db::Connection& c) { return get_work_schedule(c, email); });
+  };
+  h.host_write_work_schedule = [state](std::string email, WorkScheduleData data) {
+    locked(state, [&](db::Connection& c) { upsert_work_schedule(c, email, data); });
+  };
+  h.host_read_webdav_config = [state](std::string email) {
+    return locked(state, [&](db::Connection& c) { return get_webdav_config(c, email); });
+  };
+  h.host_write_webdav_config = [state](std::string email, WebdavConfigData data) {
+    locked(state, [&](db::Connection& c) { upsert_webdav_config(c, email, data); });
+  };
+  return h;
+}
+
+}  // namespace kv

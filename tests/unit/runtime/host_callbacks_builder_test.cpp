@@ -1,0 +1,175 @@
+// The host-callback table on a real store.
+#include "src/runtime/host_callbacks_builder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "src/db/db.hpp"
+#include "tests/support/env_guard.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostCallbacksTest : public ::testing::Test {
+ protected:
+  HostCallbacksTest() {
+    env.set("XDG_DATA_HOME", dir.path().string());
+    env.set("XDG_CONFIG_HOME", (dir.path() / "config").string());
+    env.set("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    fs::create_directories(data());
+    db = std::make_unique<db::Db>(test::open_test_db(data() / "done.db"));
+    state.db = db.get();
+    host = build_host_callbacks(state);
+  }
+  fs::path data() const { return dir.path() / "Kelvarion"; }
+  void exec(const std::string& sql, const db::Params& params = {}) {
+    auto held = db->lock();
+    held->execute(sql, params);
+  }
+  std::string setting(const std::string& key) {
+    auto held = db->lock();
+    auto stmt = held->prepare("SELECT value FROM settings WHERE key = ?1");
+    stmt.bind({key});
+    return stmt.step() ? stmt.row().text(0) : "<none>";
+  }
+  static std::string failure(const std::function<void()>& call) {
+    try {
+      call();
+      return "succeeded";
+    } catch (const qor::HostCallbackError& e) {
+      return e.what();
+    }
+  }
+  bool restore_files_left() const {
+    for (const auto& entry : fs::directory_iterator(data()))
+      if (entry.path().filename().string().rfind("qor-restore-", 0) == 0) return true;
+    return false;
+  }
+
+  test::TempDir dir;
+  test::EnvGuard env;
+  std::unique_ptr<db::Db> db;
+  ManagedState state;
+  qor::HostCallbacks host;
+};
+
+TEST_F(HostCallbacksTest, TheOfficialAiSwitchIsOnOnlyForExactlyOne) {
+  const struct {
+    std::optional<std::string> stored;
+    bool on;
+  } cases[] = {{"1", true}, {"0", false}, {"", false}, {"10", false}, {" 1", false}, {std::nullopt, false}};
+  for (const auto& c : cases) {
+    exec("DELETE FROM settings WHERE key = 'ai_use_official'");
+    if (c.stored) exec("INSERT INTO settings (key, value) VALUES ('ai_use_official', ?1)", {*c.stored});
+    EXPECT_EQ(host.host_read_ai_official(), c.on) << c.stored.value_or("<none>");
+  }
+  host.host_write_ai_official(false);
+  EXPECT_EQ(setting("ai_use_official"), "0");
+  host.host_write_ai_official(true);
+  EXPECT_EQ(setting("ai_use_official"), "1");
+}
+
+TEST_F(HostCallbacksTest, AnAccountWithoutRowsReadsAsNone) {
+  EXPECT_EQ(host.host_read_profile("ada@example.test"), std::nullopt);
+  EXPECT_EQ(host.host_read_ai_personalization("ada@example.test"), std::nullopt);
+  EXPECT_EQ(host.host_read_work_schedule("ada@example.test"), std::nullopt);
+  EXPECT_EQ(host.host_read_webdav_config("ada@example.test"), std::nullopt);
+  SoulNotesData notes = host.host_read_soul_notes("ada@example.test");
+  EXPECT_TRUE(notes.notes.empty());
+  EXPECT_EQ(notes.interval_secs, 300);
+}
+
+TEST_F(HostCallbacksTest, WritesReachTheStoreAndReadBack) {
+  host.host_write_profile("ada@example.test", "Ada", std::nullopt);
+  EXPECT_EQ(host.host_read_profile("ada@example.test"), (ProfileData{"Ada", std::nullopt}));
+  WorkScheduleData schedule{{true, true, true, true, true, false, false}, "09:00", "18:00"};
+  host.host_write_work_schedule("ada@example.test", schedule);
+  EXPECT_EQ(host.host_read_work_schedule("ada@example.test"), schedule);
+  WebdavConfigData webdav{true, "https://dav.example.test/backups", "ada", "pass word ", std::nullopt};
+  host.host_write_webdav_config("ada@example.test", webdav);
+  EXPECT_EQ(host.host_read_webdav_config("ada@example.test"), webdav);
+  host.host_seed_soul_notes("ada@example.test", {"one", "two"});
+  host.host_write_soul_notes_config("ada@example.test", true, 60, true);
+  SoulNotesData notes = host.host_read_soul_notes("ada@example.test");
+  ASSERT_EQ(notes.notes.size(), 2u);
+  EXPECT_TRUE(notes.enabled);
+  EXPECT_EQ(notes.interval_secs, 60);
+}
+
+TEST_F(HostCallbacksTest, ANoteWrittenWithoutAnIdIsNewAndWithOneIsChanged) {
+  SoulNoteWrite first = host.host_write_soul_note("ada@example.test", std::nullopt, "one");
+  EXPECT_EQ(first.count, 1);
+  EXPECT_EQ(first.id.size(), 36u);
+  SoulNoteWrite again = host.host_write_soul_note("ada@example.test", first.id, "uno");
+  EXPECT_EQ(again.id, first.id);
+  EXPECT_EQ(again.count, 1);
+  EXPECT_EQ(host.host_read_soul_notes("ada@example.test").notes[0].text, "uno");
+  EXPECT_EQ(host.host_delete_soul_note("ada@example.test", "no-such-id"), 1);
+  EXPECT_EQ(host.host_delete_soul_note("ada@example.test", first.id), 0);
+}
+
+TEST_F(HostCallbacksTest, RefusedRecordsAndDatabaseFailuresComeBackAsText) {
+  EXPECT_EQ(failure([&] {
+              host.host_write_work_schedule("ada@example.test", {{false, false, false, false, false, false, false},
+                                                                  "09:00", "18:00"});
+            }),
+            "work_schedule.no_workdays");
+  EXPECT_EQ(failure([&] { host.host_write_webdav_config("ada@example.test", {true, "ftp://x", "a", "p", {}}); }),
+            "webdav.invalid_url");
+  AiPersonalizationData too_warm;
+  too_warm.temperature = 2.5;
+  EXPECT_EQ(failure([&] { host.host_write_ai_personalization("ada@example.test", too_warm); }),
+            "ai_personalization.temperature_out_of_range");
+  exec("DROP TABLE profile");
+  EXPECT_EQ(failure([&] { host.host_read_profile("ada@example.test"); }), "no such table: profile");
+}
+
+TEST_F(HostCallbacksTest, APoisonedStoreIsReportedInsteadOfStopping) {
+  try {
+    auto held = db->lock();
+    fatal_stop("a command stopped halfway");
+  } catch (const FatalStop&) {
+    clear_fatal_stop();
+  }
+  ASSERT_TRUE(db->poisoned());
+  const std::vector<std::function<void()>> slots = {
+      [&] { host.host_read_profile("a"); },
+      [&] { host.host_write_profile("a", std::nullopt, std::nullopt); },
+      [&] { host.host_read_soul_notes("a"); },
+      [&] { host.host_seed_soul_notes("a", {}); },
+      [&] { host.host_write_soul_notes_config("a", false, 300, false); },
+      [&] { host.host_write_soul_note("a", std::nullopt, "t"); },
+      [&] { host.host_delete_soul_note("a", "id"); },
+      [&] { host.host_read_ai_official(); },
+      [&] { host.host_write_ai_official(true); },
+      [&] { host.host_read_ai_personalization("a"); },
+      [&] { host.host_write_ai_personalization("a", {}); },
+      [&] { host.host_read_work_schedule("a"); },
+      [&] { host.host_write_work_schedule("a", {}); },
+      [&] { host.host_read_webdav_config("a"); },
+      [&] { host.host_write_webdav_config("a", {}); },
+  };
+  for (size_t i = 0; i < slots.size(); ++i) EXPECT_EQ(failure(slots[i]), "数据库锁获取失败") << "slot " << i + 3;
+}
+
+TEST_F(HostCallbacksTest, ARestoreMergesTheArchiveAndLeavesNoFileBehind) {
+  exec("INSERT INTO projects (id, name, created_at, updated_at) "
+       "VALUES ('p-1', 'Thesis', '2025-01-01T00:00:00+00:00', '2025-01-01T00:00:00+00:00')");
+  const std::string archive = host.host_export_backup();
+  exec("DELETE FROM projects WHERE id = 'p-1'");
+  Json summary = host.host_restore_backup(archive);
+  EXPECT_EQ(summary["projectsCreated"], 1);
+  EXPECT_EQ(summary.size(), 8u);
+  EXPECT_FALSE(restore_files_left());
+
+  std::string refused = failure([&] { host.host_restore_backup("not a zip archive"); });
+  EXPECT_EQ(refused.rfind("打包/解包失败: ", 0), 0u) << refused;
+  EXPECT_FALSE(restore_files_left());
+}
+
+}  // namespace
+}  // namespace kv
