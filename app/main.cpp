@@ -13,6 +13,9 @@
 #include "app/embedded_assets.hpp"
 #include "platform/linux/ports/linux_ports.hpp"
 #include "platform/linux/shell.hpp"
+#ifdef KV_TEST_BUILD
+#include "app/test_build.hpp"
+#endif
 
 namespace kv {
 namespace {
@@ -27,8 +30,13 @@ int run(int argc, char** argv) {
   char cwd[4096];
   if (::getcwd(cwd, sizeof(cwd))) options.cwd = cwd;
 
-  app::AppContext context = app::build_context_on_thread(
-      [] { return app::build_app_context(embedded_assets(), embedded_icon_png()); });
+  app::AppContext context = app::build_context_on_thread([] {
+    app::AppContext built = app::build_app_context(embedded_assets(), embedded_icon_png());
+#ifdef KV_TEST_BUILD
+    app::apply_test_build_settings(built);
+#endif
+    return built;
+  });
   return shell::run_shell(context, options);
 }
 

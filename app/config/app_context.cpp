@@ -8,11 +8,9 @@ namespace {
 
 constexpr char kVersion[] = "0.5.0-qor.1";
 
-// The update signatures' public key: the Base64 of the two-line minisign
-// public-key text.
-constexpr char kUpdaterPubkey[] =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IDg4N0RFNEQ3NTc5NkJCOEYKUldTUHU1WlgxK1I5aURp"
-    "MytUZ2t1QlBqcTEvanNaV0IrREx3cldmR1FWUi9WeW5lZmNxUmFkMjUK";
+// Build settings (app/config/CMakeLists.txt).
+constexpr char kUpdaterEndpoint[] = KV_UPDATER_ENDPOINT;
+constexpr char kUpdaterPubkey[] = KV_UPDATER_PUBKEY;
 
 bool is_numeric_identifier(std::string_view part) {
   if (part.empty()) return false;
@@ -100,9 +98,7 @@ AppContext build_app_context(std::vector<Asset> assets, std::string_view icon_pn
                  "栖禾 Kelvarion —— 个人成果记录工具", "kelvarion"};
   ctx.assets = std::move(assets);
   ctx.icon_png = icon_png;
-  ctx.updater = Json::object();
-  ctx.updater["endpoints"] = Json::array({"https://kelvarion.com/updates/kelvarion-qor-latest.json"});
-  ctx.updater["pubkey"] = kUpdaterPubkey;
+  ctx.updater = {kUpdaterEndpoint, kUpdaterPubkey, false};
   ctx.permissions = main_window_permissions();
   ctx.frontend_dist = "../dist";
   ctx.dev_url = "http://localhost:1420/";

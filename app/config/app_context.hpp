@@ -28,6 +28,15 @@ struct WindowConfig {
   bool center = false;
 };
 
+// The updater's built-in settings. The endpoint and key come from the CMake
+// cache settings KV_UPDATER_ENDPOINT and KV_UPDATER_PUBKEY; only the test
+// build (app/test_build.hpp) puts others in their place.
+struct UpdaterConfig {
+  std::string endpoint;  // the manifest's https:// URL
+  std::string pubkey;    // Base64 of the two-line minisign public-key file
+  bool loopback_http = false;  // plain http to loopback: the test build's stand-in
+};
+
 struct PackageInfo {
   std::string name;
   std::string version;
@@ -49,7 +58,7 @@ struct AppContext {
   PackageInfo package;
   std::vector<Asset> assets;
   std::string_view icon_png;  // the window's default icon
-  Json updater;               // {"endpoints": [...], "pubkey": "..."}
+  UpdaterConfig updater;
   PermissionRecord permissions;
   // For building and development only.
   std::string frontend_dist;  // "../dist"

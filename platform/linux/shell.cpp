@@ -8,7 +8,9 @@
 
 #include "platform/linux/asset_server.hpp"
 #include "platform/linux/error_dialog.hpp"
+#include "platform/linux/executable.hpp"
 #include "platform/linux/file_dialogs.hpp"
+#include "platform/linux/main_loop_watch.hpp"
 #include "platform/linux/main_thread.hpp"
 #include "platform/linux/main_window.hpp"
 #include "platform/linux/page_bridge.hpp"
@@ -34,7 +36,14 @@ constexpr char kProductName[] = "Kelvarion";
 }
 
 RuntimeConfig runtime_config(const app::AppContext& context) {
-  return {context.identity.version, context.permissions};
+  RuntimeConfig config{context.identity.version, context.permissions, {}};
+  config.updater.endpoint = context.updater.endpoint;
+  config.updater.pubkey = context.updater.pubkey;
+  config.updater.allow_loopback_http = context.updater.loopback_http;
+  config.updater.current_version = context.package.version;
+  config.updater.platform = update_platform();
+  config.updater.executable = running_executable();
+  return config;
 }
 
 // Everything that lives while the window does, in construction order. The
@@ -96,6 +105,7 @@ class Shell final : public Host {
     }
     runtime_.start(options_.args, [] { platform::harness_note("setup-done"); });
 
+    watch_main_loop_under_harness();
     gtk_main();
     return shut_down();
   }
@@ -171,12 +181,12 @@ class Shell final : public Host {
     return exit_code_;
   }
 
+  // Starts the executable file anew: after an update that is the new
+  // version, which now has the path the old one was started from.
   void restart_program() {
-    char exe[4096];
-    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    if (n <= 0) return;
-    exe[n] = '\0';
-    char* argv[] = {exe, nullptr};
+    std::string exe = running_executable().string();
+    if (exe.empty()) return;
+    char* argv[] = {exe.data(), nullptr};
     GError* error = nullptr;
     if (!g_spawn_async(options_.cwd.empty() ? nullptr : options_.cwd.c_str(), argv, nullptr,
                        G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {

@@ -17,6 +17,7 @@ Runtime::Runtime(Host& host, RuntimeConfig config)
       events_([this](const std::string& event, const Json& payload, const Json& handlers) {
         host_.deliver_event(event, payload, handlers);
       }),
+      updater_(config_.updater, events_, core_.pool),
       app_(host, events_, config_.version) {
   bind_all_commands(core_.router);
   core_.router.set_lanes(
@@ -56,12 +57,21 @@ void Runtime::on_page_call(const std::string& name, Json args, Responder reply) 
       reply->error(refusal_text(name, kMainWindow));
       return;
     }
-    host_.run_plugin(name, args, reply);
+    if (UpdaterPlugin::handles(name)) updater_.handle(name, args, reply);
+    else host_.run_plugin(name, args, reply);
     return;
   }
   Call call{name, std::move(args), &app_, [reply](Reply r) {
-              if (r.kind == Reply::Kind::Value) reply->ok(r.value);
-              else if (r.kind == Reply::Kind::Error) reply->error(r.error);
+              if (r.kind == Reply::Kind::Value) {
+                std::string text = ok_reply_text(r.value);
+                // The value's tree is gone before the answer is handed on,
+                // so what the host does with a large reply (hand the freed
+                // heap back) covers it too.
+                r.value = nullptr;
+                reply->ok_text(std::move(text));
+              } else if (r.kind == Reply::Kind::Error) {
+                reply->error(r.error);
+              }
               // A body that stopped fatally sends nothing; the page's call
               // ends without a value.
             }};
@@ -79,7 +89,7 @@ void Runtime::run_exit_hook() { handle_exit_requested(app_); }
 
 void Runtime::stop() {
   commands_.stop();
-  core_.pool.stop();
+  core_.stop_background();
   // Nothing runs commands any more: close the store cleanly.
   core_.state.db.store(nullptr);
   core_.db.reset();

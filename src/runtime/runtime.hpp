@@ -16,6 +16,7 @@
 #include "src/runtime/host.hpp"
 #include "src/runtime/host_app.hpp"
 #include "src/runtime/plugin_permissions.hpp"
+#include "src/runtime/updater_plugin.hpp"
 
 namespace kv {
 
@@ -25,6 +26,9 @@ inline constexpr int kFatalStatus = 101;
 struct RuntimeConfig {
   std::string version;           // what AppHandle::version() tells the commands
   PermissionRecord permissions;  // the plugin commands the page may call
+  // The built-in updater settings, with the executable an update replaces
+  // and the platform's name in the manifest, which only the backend knows.
+  updates::UpdaterSettings updater;
 };
 
 class Runtime {
@@ -42,9 +46,10 @@ class Runtime {
 
   // UI thread: one call of the page, answered exactly once. A plugin
   // command passes the permission check of the window "main" and goes to
-  // the host; an app or Qor command goes to the router, whose table decides
-  // its lane (app commands queue on the command thread, Qor commands start
-  // on the pool once setup is done); any other name is answered at once.
+  // the host (the updater's stay in the core, updater_plugin.hpp); an app
+  // or Qor command goes to the router, whose table decides its lane (app
+  // commands queue on the command thread, Qor commands start on the pool
+  // once setup is done); any other name is answered at once.
   void on_page_call(const std::string& name, Json args, Responder reply);
 
   // UI thread: a later start handed over its command line. The window
@@ -68,6 +73,7 @@ class Runtime {
   RuntimeConfig config_;
   AppCore core_;
   EventHub events_;
+  UpdaterPlugin updater_;
   HostApp app_;
   CommandThread commands_;
 };

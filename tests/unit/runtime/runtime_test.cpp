@@ -42,7 +42,8 @@ class FakeHost final : public Host {
 // One page call's answer, waited for.
 class Answer final : public CallReply {
  public:
-  void ok(const Json& value) override { done_.set_value("ok " + value.dump()); }
+  // The text the page would read.
+  void ok_text(std::string reply) override { done_.set_value(std::move(reply)); }
   void error(const std::string& text) override { done_.set_value("error " + text); }
   bool answered_within(std::chrono::milliseconds wait) {
     return future_.wait_for(wait) == std::future_status::ready;
@@ -78,13 +79,25 @@ class RuntimeTest : public ::testing::Test {
 
 TEST_F(RuntimeTest, PluginCommandsPassThePermissionCheckBeforeTheHostRunsThem) {
   Runtime runtime(host, config);
-  EXPECT_EQ(call(runtime, "plugin:event|listen")->get(), "ok \"ran plugin:event|listen\"");
+  EXPECT_EQ(call(runtime, "plugin:event|listen")->get(), R"({"ok":"ran plugin:event|listen"})");
   EXPECT_EQ(call(runtime, "plugin:window|close")->get(),
             "error plugin:window|close not allowed on window \"main\": the command is outside its "
             "permissions");
   EXPECT_EQ(host.plugins, std::vector<std::string>{"plugin:event|listen"});
   // A name outside every table is answered at once, setup or not.
   EXPECT_EQ(call(runtime, "no_such_command")->get(), "error command no_such_command not found");
+}
+
+TEST_F(RuntimeTest, UpdaterCommandsAreTheCoresOwnAndNeverReachTheHost) {
+  config.permissions.allowed["plugin:updater|check"] = {Grant{true, {kMainWindow}, {}}};
+  config.updater.endpoint = "http://updates.example/kelvarion-qor-latest.json";
+  Runtime runtime(host, config);
+  // A plain address is refused before anything is sent.
+  EXPECT_EQ(call(runtime, "plugin:updater|check")->get(), "error updater.insecure_url");
+  EXPECT_EQ(call(runtime, "plugin:updater|download_and_install")->get(),
+            "error plugin:updater|download_and_install not allowed on window \"main\": the command is "
+            "outside its permissions");
+  EXPECT_TRUE(host.plugins.empty());
 }
 
 TEST_F(RuntimeTest, CommandsWaitForSetupAndThenRunInTheirLanes) {
@@ -95,8 +108,9 @@ TEST_F(RuntimeTest, CommandsWaitForSetupAndThenRunInTheirLanes) {
   std::promise<void> ready;
   runtime.start({"/usr/bin/kelvarion"}, [&] { ready.set_value(); });
   ready.get_future().wait();
-  EXPECT_EQ(early->get(), "ok \"auto\"");
-  EXPECT_EQ(qor->get(), "error command qor_status is not available in this build");
+  EXPECT_EQ(early->get(), R"({"ok":"auto"})");
+  // Setup started the Qor edition, so its status answers from the pool.
+  EXPECT_NE(qor->get().find("\"qorBuild\":true"), std::string::npos) << qor->get();
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "data/Kelvarion/done.db"));
   EXPECT_EQ(runtime.app().version(), "9.9.9");
 }

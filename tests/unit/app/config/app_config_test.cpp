@@ -3,6 +3,7 @@
 #include "app/config/app_context.hpp"
 #include "app/config/context_thread.hpp"
 #include "app/config/permissions.hpp"
+#include "src/updates/minisign.hpp"
 
 namespace kv::app {
 namespace {
@@ -19,10 +20,16 @@ TEST(AppConfigTest, ContextCarriesTheBuiltInConfiguration) {
   EXPECT_EQ(std::make_pair(ctx.window.min_width, ctx.window.min_height), std::make_pair(900, 600));
   EXPECT_TRUE(ctx.window.center);
   EXPECT_EQ(ctx.package.description, "栖禾 Kelvarion —— 个人成果记录工具");
-  ASSERT_EQ(ctx.updater.size(), 2u);
-  EXPECT_EQ(ctx.updater["pubkey"].get<std::string>().size(), 152u);
-  EXPECT_NE(ctx.updater["endpoints"][0].get<std::string>().find("/updates/kelvarion-qor-latest.json"),
-            std::string::npos);
+}
+
+TEST(AppConfigTest, UpdaterSettingsAreAnHttpsEndpointAndAMinisignKey) {
+  AppContext ctx = build_app_context({}, {});
+  EXPECT_TRUE(ctx.updater.endpoint.starts_with("https://")) << ctx.updater.endpoint;
+  EXPECT_TRUE(ctx.updater.endpoint.ends_with("/updates/kelvarion-qor-latest.json")) << ctx.updater.endpoint;
+  EXPECT_FALSE(ctx.updater.loopback_http);
+  // 152 characters of Base64 for the two-line key file of 114 characters.
+  EXPECT_EQ(ctx.updater.pubkey.size(), 152u);
+  EXPECT_NO_THROW(updates::parse_public_key(ctx.updater.pubkey));
 }
 
 TEST(AppConfigTest, PermissionRecordGrantsExactlyTheDefaultSets) {

@@ -2,6 +2,7 @@ import { Select } from "../../components/Select";
 import type { LanguageMode } from "../../i18n/translate";
 import { useLocaleStore, useT } from "../../stores/localeStore";
 import { useThemeStore, type Theme } from "../../stores/themeStore";
+import { UpdateSection } from "../../updater/UpdateSection";
 import { AiProviderCard } from "./AiProviderCard";
 import { DataCard } from "./DataCard";
 import { SettingsCard } from "./SettingsCard";
@@ -40,6 +41,7 @@ export function SettingsPage() {
 
       <AiProviderCard />
       <DataCard />
+      <UpdateSection />
 
       <p className="pt-2 text-center text-xs text-muted-foreground">{t("brand.footer")}</p>
     </div>
