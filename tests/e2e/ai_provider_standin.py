@@ -12,7 +12,9 @@ recorded.
 import json
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
+
+from loopback_http import LoopbackHttpServer
 
 KEY = "sk-standin-key"
 
@@ -26,12 +28,10 @@ class ProviderStandin:
         self.requests = []
         self._lock = threading.Lock()
         self._server = None
-        self._thread = None
 
     @property
     def base_url(self):
-        host, port = self._server.server_address[:2]
-        return f"http://{host}:{port}/v1"
+        return self._server.origin + "/v1"
 
     def recorded(self):
         with self._lock:
@@ -80,13 +80,8 @@ class ProviderStandin:
                 self.end_headers()
                 self.wfile.write(data)
 
-        self._server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self._server.daemon_threads = True
-        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
-        self._thread.start()
+        self._server = LoopbackHttpServer(Handler)
         return self
 
     def __exit__(self, *exc):
-        self._server.shutdown()
-        self._server.server_close()
-        self._thread.join(5)
+        self._server.stop()

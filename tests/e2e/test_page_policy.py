@@ -11,7 +11,9 @@ import struct
 import threading
 import unittest
 import zlib
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
+
+from loopback_http import LoopbackHttpServer
 
 import kvdriver as kv
 from ai_provider_standin import KEY, ProviderStandin
@@ -47,8 +49,7 @@ class CountingServer:
 
     @property
     def base_url(self):
-        host, port = self._server.server_address[:2]
-        return f"http://{host}:{port}"
+        return self._server.origin
 
     def seen(self):
         with self._lock:
@@ -70,16 +71,11 @@ class CountingServer:
                 self.end_headers()
                 self.wfile.write(PIXEL)
 
-        self._server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self._server.daemon_threads = True
-        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
-        self._thread.start()
+        self._server = LoopbackHttpServer(Handler)
         return self
 
     def __exit__(self, *exc):
-        self._server.shutdown()
-        self._server.server_close()
-        self._thread.join(5)
+        self._server.stop()
 
 
 class PagePolicyTest(kv.DrivenAppTest):
