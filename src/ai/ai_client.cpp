@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "src/ai/reply_json.hpp"
 #include "src/net/http_status.hpp"
 #include "src/core/utf8.hpp"
 #include "src/core/json.hpp"
@@ -148,8 +149,8 @@ std::string ai_chat_request(const AiChatInput& input, const http::ClientOptions&
 
   std::optional<std::string> answer;
   try {
-    answer = messages_api ? messages_answer(parse_json(body, false))
-                          : chat_answer(parse_json(body, true));
+    answer = messages_api ? messages_answer(parse_reply(body, {{"content", "[0]", "text"}}))
+                          : chat_answer(parse_reply(body, {{"choices", "[]", "message", "content"}}));
   } catch (const JsonReadError& e) {
     unreadable(e.what());
   }

@@ -24,9 +24,9 @@ class AiClientTest : public ::testing::Test {
             "sys \"prompt\"\nline", "用户 message\t\x01", temperature};
   }
   // The key text of the failure, or "ok: answer".
-  std::string outcome(const AiChatInput& in) {
+  std::string outcome(const AiChatInput& in, const http::ClientOptions& options = short_limits()) {
     try {
-      return "ok: " + ai_chat_request(in, short_limits());
+      return "ok: " + ai_chat_request(in, options);
     } catch (const AiError& e) {
       return ai_error_key(e);
     }
@@ -173,6 +173,48 @@ TEST_F(AiClientTest, ExtraMembersAreIgnored) {
   EXPECT_EQ(outcome(input("openai_compatible")), "ok: ok");
 }
 
+// Providers may repeat members the reader passes over; a repeat of a member it
+// reads leaves the answer ambiguous and makes the body unreadable.
+TEST_F(AiClientTest, OnlyRepeatsOfTheMembersReadMakeABodyUnreadable) {
+  const std::string unreadable = "ai.request: 解析响应失败: duplicate field ";
+  struct Case {
+    const char* provider;
+    const char* body;
+    std::string outcome;
+  } cases[] = {
+      {"openai_compatible",
+       R"({"choices":[{"message":{"content":"ok"}}],"usage":{"total_tokens":1},"usage":{"total_tokens":2}})",
+       "ok: ok"},
+      {"openai_compatible", R"({"id":"a","id":"a","choices":[{"index":0,"index":1,"message":{"content":"ok"}}]})",
+       "ok: ok"},
+      {"openai_compatible", R"({"choices":[{"message":{"role":"assistant","role":"user","content":"ok"}}]})",
+       "ok: ok"},
+      // The names the reader looks for, repeated inside members it skips.
+      {"openai_compatible",
+       R"({"choices":[{"message":{"content":"ok"}}],"usage":{"choices":1,"choices":2},"x":[{"message":1,"message":2}]})",
+       "ok: ok"},
+      {"openai_compatible", R"({"choices":[{"message":{"content":"ok"}}],"choices":[{"message":{"content":"ok"}}]})",
+       unreadable + "`choices`"},
+      {"openai_compatible", R"({"choices":[{"message":{"content":"ok"}},{"message":{},"message":{}}]})",
+       unreadable + "`message`"},
+      {"openai_compatible", R"({"choices":[{"message":{"content":"ok","content":"ok"}}]})",
+       unreadable + "`content`"},
+      {"anthropic",
+       R"({"content":[{"type":"text","text":"ok"}],"usage":{"input_tokens":1},"usage":{"input_tokens":2}})",
+       "ok: ok"},
+      {"anthropic", R"({"id":"a","id":"b","content":[{"type":"text","type":"text","text":"ok"}]})", "ok: ok"},
+      // Only the first content block is read.
+      {"anthropic", R"({"content":[{"text":"ok"},{"text":"a","text":"b"}]})", "ok: ok"},
+      {"anthropic", R"({"usage":{"content":1,"content":2},"content":[{"text":"ok"}]})", "ok: ok"},
+      {"anthropic", R"({"content":[{"text":"first"}],"content":[{"text":"second"}]})", unreadable + "`content`"},
+      {"anthropic", R"({"content":[{"text":"first","text":"second"}]})", unreadable + "`text`"},
+  };
+  for (const Case& c : cases) {
+    answer_raw(200, c.body);
+    EXPECT_EQ(outcome(input(c.provider)), c.outcome) << c.provider << " " << c.body;
+  }
+}
+
 TEST_F(AiClientTest, TimeOutsEndTheRequestWellWithinTheLimits) {
   standin.set_mode(Mode::SlowHead);
   standin.set_delay(20s);
@@ -189,12 +231,14 @@ TEST_F(AiClientTest, AnAnswerOfSixteenMebibytesIsReadAndOneByteMoreIsNot) {
   const std::string open = R"({"choices":[{"message":{"content":")", close = R"("}}]})";
   std::string answer((16u << 20) - open.size() - close.size(), 'a');
   answer_raw(200, open + answer + close);
-  std::string got = outcome(input("openai_compatible"));
+  // Sixteen mebibytes over loopback can take longer than the short limits on
+  // a busy machine; the size limit is what this case is about.
+  std::string got = outcome(input("openai_compatible"), own_provider_client_options());
   EXPECT_EQ(got.size(), answer.size() + 4);
   EXPECT_TRUE(got == "ok: " + answer) << got.substr(0, 100);
 
   answer_raw(200, open + answer + "a" + close);
-  EXPECT_EQ(outcome(input("openai_compatible")),
+  EXPECT_EQ(outcome(input("openai_compatible"), own_provider_client_options()),
             "ai.request: 解析响应失败: response body larger than 16 MiB");
 }
 
