@@ -20,11 +20,7 @@ const std::set<std::string_view> kNotBoundYet = {
     "qor_backup_now",            "qor_list_backups",          "qor_restore_latest",
     "qor_get_webdav_config",     "qor_set_webdav_config",     "qor_test_webdav",
     "qor_webdav_backup_now",     "qor_webdav_list_backups",   "qor_webdav_restore_latest",
-    "qor_set_server",            "qor_get_profile",           "qor_set_profile",
-    "qor_get_soul_notes",        "qor_set_soul_notes_config", "qor_add_soul_note",
-    "qor_update_soul_note",      "qor_delete_soul_note",      "qor_get_ai_official",
-    "qor_set_ai_official",       "qor_get_ai_quota",          "qor_get_ai_personalization",
-    "qor_set_ai_personalization", "qor_get_work_schedule",    "qor_set_work_schedule"};
+    "qor_get_ai_quota"};
 
 TEST(CommandBindings, EveryCommandOfTheTableIsBoundButThoseNotBuiltYet) {
   ManagedState state;
