@@ -84,6 +84,7 @@ export const en: Readonly<Record<string, string>> = {
   "errors.work_schedule.invalid_time": "Invalid time — use the HH:MM format.",
   "errors.work_schedule.end_not_after_start": "End time must be after start time.",
   "errors.qor.no_pending_signin": "This sign-in request has expired — sign in on the website again.",
+  "errors.qor.invalid_server": "The server address must start with https:// (http:// only for this computer).",
   "errors.updater.network": "The update server could not be reached.",
   "errors.updater.server_error": "The update server answered with an error.",
   "errors.updater.invalid_manifest": "The update information from the server is not valid.",

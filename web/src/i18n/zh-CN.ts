@@ -83,6 +83,7 @@ export const zhCN: Readonly<Record<string, string>> = {
   "errors.work_schedule.invalid_time": "时间格式无效（HH:MM）。",
   "errors.work_schedule.end_not_after_start": "结束时间必须晚于开始时间。",
   "errors.qor.no_pending_signin": "该登录请求已失效，请在官网重新登录。",
+  "errors.qor.invalid_server": "服务器地址必须以 https:// 开头（http:// 仅限本机地址）。",
   "errors.updater.network": "无法连接更新服务器。",
   "errors.updater.server_error": "更新服务器返回了错误。",
   "errors.updater.invalid_manifest": "服务器提供的更新信息无效。",
