@@ -24,7 +24,7 @@ const std::array<std::string_view, 40> kAppCommands = {
     "pick_backup_file",    "preview_import",       "import_data",
     "clear_all_data"};
 
-const std::array<std::string_view, 33> kQorCommands = {
+const std::array<std::string_view, 34> kQorCommands = {
     "qor_status",                "qor_open_website",          "qor_register",
     "qor_verify",                "qor_login",                 "qor_unlock",
     "qor_logout",                "qor_list_devices",          "qor_revoke_device",
@@ -35,7 +35,8 @@ const std::array<std::string_view, 33> kQorCommands = {
     "qor_get_soul_notes",        "qor_set_soul_notes_config", "qor_add_soul_note",
     "qor_update_soul_note",      "qor_delete_soul_note",      "qor_get_ai_official",
     "qor_set_ai_official",       "qor_get_ai_quota",          "qor_get_ai_personalization",
-    "qor_set_ai_personalization", "qor_get_work_schedule",    "qor_set_work_schedule"};
+    "qor_set_ai_personalization", "qor_get_work_schedule",    "qor_set_work_schedule",
+    "qor_confirm_signin"};
 
 namespace {
 
@@ -62,15 +63,25 @@ Router::Router(ManagedState& state, WorkerPool& pool)
 void Router::bind(std::string_view name, CommandHandler handler) {
   if (!in_table(kAppCommands, name) && !in_table(kQorCommands, name))
     throw std::logic_error("no command named " + std::string(name));
+  text_handlers_.erase(std::string(name));
   handlers_[std::string(name)] = std::move(handler);
+}
+
+void Router::bind_text(std::string_view name, TextHandler handler) {
+  if (!in_table(kAppCommands, name) && !in_table(kQorCommands, name))
+    throw std::logic_error("no command named " + std::string(name));
+  handlers_.erase(std::string(name));
+  text_handlers_[std::string(name)] = std::move(handler);
 }
 
 Reply Router::run(const std::string& name, const Json& args, AppHandle* app) {
   auto it = handlers_.find(name);
-  if (it == handlers_.end())
+  auto text_it = text_handlers_.find(name);
+  if (it == handlers_.end() && text_it == text_handlers_.end())
     return Reply::err("command " + name + " is not available in this build");
   CommandArgs reader(name, args, app, state_);
   try {
+    if (text_it != text_handlers_.end()) return Reply::ok_text(text_it->second(reader));
     return Reply::ok(it->second(reader));
   } catch (const CommandError& e) {
     return Reply::err(e.what());

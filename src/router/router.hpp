@@ -20,9 +20,13 @@ struct Reply {
   Kind kind = Kind::None;
   Json value;          // with Value
   std::string error;   // with Error: the one text the page receives
+  // With Value from a text handler: the value already written as JSON text
+  // (`value` is then null).
+  std::string value_text;
 
-  static Reply ok(Json v) { return {Kind::Value, std::move(v), {}}; }
-  static Reply err(std::string text) { return {Kind::Error, nullptr, std::move(text)}; }
+  static Reply ok(Json v) { return {Kind::Value, std::move(v), {}, {}}; }
+  static Reply ok_text(std::string json) { return {Kind::Value, nullptr, {}, std::move(json)}; }
+  static Reply err(std::string text) { return {Kind::Error, nullptr, std::move(text), {}}; }
   static Reply none() { return {}; }
 };
 
@@ -43,6 +47,9 @@ struct Lanes {
 // A command body with its argument reading: reads its arguments in the order
 // of the command table, runs, and returns the reply value (nullptr for none).
 using CommandHandler = std::function<Json(CommandArgs&)>;
+// The same for a body whose reply can hold the whole store: it writes the
+// value as JSON text while it reads the rows, so no tree of it is ever built.
+using TextHandler = std::function<std::string(CommandArgs&)>;
 
 // What the page receives when a body lets an error escape that is no
 // CommandError: "internal error in {command}". The error's own text goes to
@@ -56,7 +63,7 @@ std::string internal_error_text(std::string_view command);
 void abort_on_stray_errors(bool on);
 
 extern const std::array<std::string_view, 40> kAppCommands;
-extern const std::array<std::string_view, 33> kQorCommands;
+extern const std::array<std::string_view, 34> kQorCommands;
 
 class Router {
  public:
@@ -71,9 +78,12 @@ class Router {
   // Gives a command of the table its body; binding an unknown name is a
   // programming error (std::logic_error).
   void bind(std::string_view name, CommandHandler handler);
+  void bind_text(std::string_view name, TextHandler handler);
 
   // Whether `name` has a body.
-  bool bound(std::string_view name) const { return handlers_.count(std::string(name)) > 0; }
+  bool bound(std::string_view name) const {
+    return handlers_.count(std::string(name)) > 0 || text_handlers_.count(std::string(name)) > 0;
+  }
 
   // Hands the call's work to its lane. False only for a name outside the
   // table; the call is then untouched and the caller answers it.
@@ -85,6 +95,7 @@ class Router {
   ManagedState& state_;
   Lanes lanes_;
   std::unordered_map<std::string, CommandHandler> handlers_;
+  std::unordered_map<std::string, TextHandler> text_handlers_;
 };
 
 }  // namespace kv

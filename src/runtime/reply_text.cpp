@@ -20,6 +20,12 @@ std::string ok_reply_text(const Json& value) {
   return text;
 }
 
+std::string ok_reply_from_text(std::string value_text) {
+  value_text.insert(0, "{\"ok\":");
+  value_text += '}';
+  return value_text;
+}
+
 std::string error_reply_text(const std::string& text) {
   std::string out = "{\"error\":";
   append_json(out, Json(text));

@@ -13,6 +13,11 @@ namespace kv {
 // failing the call.
 std::string ok_reply_text(const Json& value);
 
+// {"ok":<value>} around a value a body already wrote as JSON text. The
+// envelope goes into the same buffer (its spare room usually holds the few
+// extra bytes), so a list of tens of megabytes is not copied again.
+std::string ok_reply_from_text(std::string value_text);
+
 // {"error":"<text>"}.
 std::string error_reply_text(const std::string& text);
 

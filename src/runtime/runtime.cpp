@@ -63,7 +63,8 @@ void Runtime::on_page_call(const std::string& name, Json args, Responder reply) 
   }
   Call call{name, std::move(args), &app_, [reply](Reply r) {
               if (r.kind == Reply::Kind::Value) {
-                std::string text = ok_reply_text(r.value);
+                std::string text = r.value_text.empty() ? ok_reply_text(r.value)
+                                                        : ok_reply_from_text(std::move(r.value_text));
                 // The value's tree is gone before the answer is handed on,
                 // so what the host does with a large reply (hand the freed
                 // heap back) covers it too.

@@ -36,6 +36,8 @@ Reply RoutedStore::call(const std::string& name, Json args) {
 Json RoutedStore::ok(const std::string& name, Json args) {
   Reply r = call(name, std::move(args));
   EXPECT_EQ(r.kind, Reply::Kind::Value) << name << ": " << r.error;
+  // A body that writes its value as text is read back as the page reads it.
+  if (!r.value_text.empty()) return parse_json(r.value_text);
   return r.value;
 }
 

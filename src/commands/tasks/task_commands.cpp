@@ -3,7 +3,7 @@
 #include "src/commands/achievements/achievement_notices.hpp"
 #include "src/commands/projects/store/project_store.hpp"
 #include "src/commands/tasks/store/task_store.hpp"
-#include "src/commands/tasks/task_list_json.hpp"
+#include "src/commands/tasks/task_list_text.hpp"
 #include "src/core/clock.hpp"
 #include "src/core/text.hpp"
 #include "src/core/uuid.hpp"
@@ -52,14 +52,12 @@ TaskFields fields_of(const CreateTaskInput& input, std::string name) {
 
 }  // namespace
 
-Json list_tasks(db::Db& db, const std::optional<std::string>& project_id) {
+std::string list_tasks(db::Db& db, const std::optional<std::string>& project_id) {
   auto lock = db.lock();
   return with_task_db_errors([&] {
-    Json list(Json::value_t::array);
-    auto& items = list.get_ref<Json::array_t&>();
-    each_listed_task(lock.conn(), project_id,
-                     [&](Task& task) { items.push_back(moved_task_json(task)); });
-    return list;
+    TaskListText list;
+    each_listed_task(lock.conn(), project_id, [&](Task& task) { list.add(task); });
+    return std::move(list).finish();
   });
 }
 

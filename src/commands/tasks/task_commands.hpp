@@ -14,9 +14,10 @@
 namespace kv {
 
 // Every task (of one project when `project_id` is given) with its project's
-// name and icon, most recently changed first, in the page's form: the list
-// can hold the whole store, so each row goes straight into its reply object.
-Json list_tasks(db::Db& db, const std::optional<std::string>& project_id);
+// name and icon, most recently changed first, as the JSON text of the page's
+// form: the list can hold the whole store, so each row is written straight
+// into the reply's text as it is read.
+std::string list_tasks(db::Db& db, const std::optional<std::string>& project_id);
 
 Task create_task(db::Db& db, const CreateTaskInput& input);
 Task update_task(db::Db& db, const std::string& id, const UpdateTaskInput& input);

@@ -7,7 +7,7 @@ namespace kv {
 // Each handler reads its arguments in the order of the command table, so the
 // first bad argument is the one reported; the body takes the lock itself.
 void bind_task_commands(Router& router) {
-  router.bind("list_tasks", [](CommandArgs& a) {
+  router.bind_text("list_tasks", [](CommandArgs& a) {
     db::Db& db = a.db();
     auto project_id = a.optional_text("projectId");
     return list_tasks(db, project_id);

@@ -37,6 +37,12 @@ TEST(ReplyTextTest, ALargeValueReadsBackEqual) {
   EXPECT_EQ(parse_json(ok_reply_text(tasks)), Json({{"ok", tasks}}));
 }
 
+TEST(ReplyTextTest, AValueWrittenAsTextGetsTheSameEnvelope) {
+  Json value = Json::array({Json::object({{"id", "a"}}), 2.5, "x"});
+  EXPECT_EQ(ok_reply_from_text(value.dump()), ok_reply_text(value));
+  EXPECT_EQ(ok_reply_from_text("[]"), R"({"ok":[]})");
+}
+
 TEST(ReplyTextTest, ErrorRepliesCarryTheOneText) {
   EXPECT_EQ(error_reply_text("name is required"), R"({"error":"name is required"})");
   EXPECT_EQ(error_reply_text("say \"hi\""), R"({"error":"say \"hi\""})");

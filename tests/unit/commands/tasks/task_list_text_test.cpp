@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "src/commands/tasks/store/task_store.hpp"
+#include "src/commands/tasks/task_list_json.hpp"
+#include "tests/support/command_fixture.hpp"
+
+namespace kv::test {
+namespace {
+
+// list_tasks writes its reply as text while it reads the rows; the page must
+// receive exactly what dumping the list built as a tree gave.
+struct TaskListText : CommandFixture {
+  // The list as a tree, from the same rows, the way the reply was made
+  // before it was written as text.
+  Json listed_as_tree(const std::optional<std::string>& project) {
+    Json list = Json::array();
+    auto lock = db().lock();
+    each_listed_task(lock.conn(), project, [&](Task& task) { list.push_back(moved_task_json(task)); });
+    return list;
+  }
+
+  std::string listed_as_text(Json args = Json::object()) {
+    Reply r = call("list_tasks", std::move(args));
+    EXPECT_EQ(r.kind, Reply::Kind::Value) << r.error;
+    EXPECT_TRUE(r.value.is_null());
+    return r.value_text;
+  }
+
+  void add_task(const std::string& id, const std::string& project, const std::string& name,
+                const std::string& description, const std::string& value, std::int64_t score,
+                const std::string& status, const std::string& updated,
+                const std::optional<std::string>& completed) {
+    exec("INSERT INTO tasks (id, project_id, name, description, value, score, status, created_at, "
+         "updated_at, completed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?9)",
+         {id, project, name, description, value, score, status, updated, db::opt(completed)});
+  }
+};
+
+TEST_F(TaskListText, EveryFieldFormIsWrittenAsTheTreeDumps) {
+  std::string home = default_project();
+  exec("INSERT INTO projects (id, name, icon, description, priority, status, is_default, created_at, "
+       "updated_at) VALUES ('q', 'Quote \"\\ 项目\t', '🧪', '', 2, 'archived', 0, 'c', 'u')");
+  std::string every_control;
+  for (int c = 1; c < 0x20; ++c) every_control += static_cast<char>(c);
+
+  struct Row {
+    const char* id;
+    std::string project;
+    std::string name;
+    std::string description;
+    const char* value;
+    std::int64_t score;
+    const char* status;
+    const char* updated;
+    std::optional<std::string> completed;
+  } rows[] = {
+      {"plain", home, "Plain", "", "normal", 30, "pending", "2025-03-01T09:00:00+08:00", std::nullopt},
+      {"quotes", home, "say \"hi\"", "back\\slash and \"quotes\"", "important", 33, "done",
+       "2025-03-01T09:01:00+08:00", "2025-03-01T09:01:00+08:00"},
+      {"controls", "q", "tab\tname", every_control + " and \x7f", "critical", 7, "done",
+       "2025-03-01T09:02:00+08:00", std::nullopt},
+      {"nul", home, "n", std::string("before\0after", 12), "normal", 1, "pending",
+       "2025-03-01T09:03:00+08:00", std::nullopt},
+      {"unicode", "q", "写周报 🚀", "e\u0301 \u2028 \uFEFF 日本語", "important", 9'007'199'254'740'993,
+       "done", "2025-03-01T09:04:00+08:00", "2025"},
+      {"tie-b", home, "same time", "line\r\nbreak", "normal", 1, "pending",
+       "2025-03-01T09:05:00+08:00", std::nullopt},
+      {"tie-a", home, "same time", "", "critical", 45, "done", "2025-03-01T09:05:00+08:00",
+       "2025-03-01T09:05:00+08:00"},
+  };
+  for (const Row& r : rows)
+    add_task(r.id, r.project, r.name, r.description, r.value, r.score, r.status, r.updated,
+             r.completed);
+
+  for (const std::optional<std::string>& project :
+       {std::optional<std::string>(), std::optional<std::string>("q"),
+        std::optional<std::string>("nope")}) {
+    SCOPED_TRACE(project.value_or("every project"));
+    Json tree = listed_as_tree(project);
+    std::string text = listed_as_text({{"projectId", project ? Json(*project) : Json(nullptr)}});
+    EXPECT_EQ(text, tree.dump());
+    EXPECT_EQ(parse_json(text), tree);
+  }
+  EXPECT_EQ(listed_as_tree(std::nullopt).size(), std::size(rows));
+}
+
+TEST_F(TaskListText, AnEmptyStoreIsAnEmptyList) {
+  EXPECT_EQ(listed_as_text(), "[]");
+}
+
+// A row the program cannot read still fails the whole command, as before.
+TEST_F(TaskListText, AnUnreadableRowFailsTheListWithNoPartialText) {
+  std::string home = default_project();
+  add_task("good", home, "ok", "", "normal", 1, "pending", "2025-03-01T09:00:00+08:00", std::nullopt);
+  exec("PRAGMA ignore_check_constraints = ON");
+  add_task("bad", home, "bad", "", "urgent", 1, "pending", "2025-03-01T08:00:00+08:00", std::nullopt);
+  Reply r = call("list_tasks");
+  EXPECT_EQ(r.kind, Reply::Kind::Error);
+  EXPECT_TRUE(r.value_text.empty());
+  EXPECT_NE(r.error.find("urgent"), std::string::npos) << r.error;
+}
+
+}  // namespace
+}  // namespace kv::test
