@@ -8,9 +8,11 @@
 #include <random>
 
 #include "src/commands/achievements/achievement_routes.hpp"
+#include "src/commands/achievements/achievement_stats.hpp"
 #include "src/commands/projects/project_routes.hpp"
 #include "src/commands/tasks/task_routes.hpp"
 #include "src/core/uuid.hpp"
+#include "src/db/read_indexes.hpp"
 #include "src/db/row_ops.hpp"
 #include "src/router/router.hpp"
 #include "tests/support/test_support.hpp"
@@ -51,6 +53,11 @@ struct Store {
     bind_project_commands(router);
     bind_achievement_commands(router);
     fill();
+    {
+      // The program makes these at every start.
+      auto lock = db.lock();
+      db::create_read_indexes(lock.conn());
+    }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     mapped = std::make_unique<db::Connection>(db::Connection::open(dir.path() / "done.db", flags));
     mapped->execute_batch("PRAGMA mmap_size = 268435456");
@@ -114,6 +121,8 @@ struct Store {
     Call call{name, std::move(args), &app, [&](Reply r) { reply = std::move(r); }};
     router.dispatch_command(call);
     if (reply.kind != Reply::Kind::Value) throw std::runtime_error(name + ": " + reply.error);
+    // A list written straight as text comes back as that text.
+    if (!reply.value_text.empty()) return Json(std::move(reply.value_text));
     return std::move(reply.value);
   }
 };
@@ -223,9 +232,11 @@ const std::vector<std::string> kAchievementsSql = {
     "SELECT COUNT(*) FROM projects WHERE status = 'live'",
     "SELECT COUNT(*) FROM projects WHERE is_core = 1",
     "SELECT COUNT(*) FROM analysis_reports",
-    "SELECT value, score, substr(completed_at, 1, 10), "
-    "CASE value WHEN 'critical' THEN 2 WHEN 'important' THEN 1 ELSE 0 END "
-    "FROM tasks NOT INDEXED WHERE status = 'done'",
+    "SELECT COUNT(*) FROM tasks WHERE status = 'done'",
+    "SELECT COUNT(*) FROM tasks WHERE status = 'done' AND value = 'critical'",
+    "SELECT COUNT(*) FROM tasks WHERE status = 'done' AND value IN ('important','critical')",
+    "SELECT value, score, substr(completed_at, 1, 10) FROM tasks "
+    "WHERE status = 'done' AND completed_at IS NOT NULL",
     "SELECT id, unlocked_at FROM system_achievements"};
 
 void BM_list_tasks(benchmark::State& st) {
@@ -255,6 +266,32 @@ void BM_get_system_achievements(benchmark::State& st) {
     benchmark::DoNotOptimize(store().run("get_system_achievements", Json::object()));
 }
 void BM_get_system_achievements_raw(benchmark::State& st) { run_raw(st, kAchievementsSql); }
+
+// Marking a task done at 100,000 tasks: the update and the achievement
+// check it runs. The task is marked open again outside the timing.
+void BM_toggle_task_done(benchmark::State& st) {
+  std::string id;
+  {
+    auto lock = store().db.lock();
+    id = db::query_row_str_arg(lock.conn(),
+                               "SELECT id FROM tasks WHERE status = ?1 ORDER BY id LIMIT 1", "pending");
+  }
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(store().run("toggle_task_done", {{"id", id}, {"done", true}}));
+    st.PauseTiming();
+    store().run("toggle_task_done", {{"id", id}, {"done", false}});
+    st.ResumeTiming();
+  }
+}
+
+// The statistics alone, which the check reads from the whole store.
+void BM_achievement_statistics(benchmark::State& st) {
+  store();
+  for (auto _ : st) {
+    auto lock = store().db.lock();
+    benchmark::DoNotOptimize(read_achievement_stats(lock.conn()));
+  }
+}
 
 // The statements with the planner free to choose an index again, for the
 // store that has the what-if indexes.
@@ -305,6 +342,8 @@ BENCHMARK(BM_get_project_detail)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_get_project_detail_raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_get_system_achievements)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_get_system_achievements_raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_toggle_task_done)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_achievement_statistics)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whatif_list_projects_raw_mmap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whatif_list_projects_raw_covering_index)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whatif_list_projects_raw_covering_index_mmap)->Unit(benchmark::kMillisecond);

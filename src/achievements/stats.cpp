@@ -8,27 +8,25 @@
 
 namespace kv {
 
-void AchievementTally::add_done_task(std::int64_t rank) {
-  ++counted_.done;
-  if (rank == 2) ++counted_.critical;
-  if (rank >= 1) ++counted_.important_or_critical;
-}
-
-void AchievementTally::add_done_task(std::int64_t rank, std::string_view value, std::int64_t score,
-                                     std::string day) {
-  add_done_task(rank);
+void AchievementTally::add_done_day(std::string_view value, std::int64_t score,
+                                    std::string_view day) {
   TaskValue weight_of = parse_task_value(value).value_or(TaskValue::Normal);
   double weighted = static_cast<double>(score) * task_value_weight(weight_of);
-  day_minutes_[std::move(day)] += weighted;
-  counted_.total_minutes += weighted;
+  if (last_day_ == nullptr || last_day_->first != day)
+    last_day_ = &*day_minutes_.try_emplace(std::string(day), 0.0).first;
+  last_day_->second += weighted;
+  total_minutes_ += weighted;
 }
 
-AchievementStats AchievementTally::finish(std::int64_t live_projects, std::int64_t core_projects,
-                                          std::int64_t reports) const {
-  AchievementStats s = counted_;
-  s.live_projects = live_projects;
-  s.core_projects = core_projects;
-  s.reports = reports;
+AchievementStats AchievementTally::finish(const AchievementCounts& counts) const {
+  AchievementStats s;
+  s.done = counts.done;
+  s.critical = counts.critical;
+  s.important_or_critical = counts.important_or_critical;
+  s.live_projects = counts.live_projects;
+  s.core_projects = counts.core_projects;
+  s.reports = counts.reports;
+  s.total_minutes = total_minutes_;
   std::unordered_set<std::string> done_days;
   for (const auto& [day, minutes] : day_minutes_) done_days.insert(day);
   s.best_day = best_day_minutes(day_minutes_);

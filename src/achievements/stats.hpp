@@ -22,24 +22,39 @@ struct AchievementStats {
   double best_day = 0.0;                   // weighted minutes of the best single day
 };
 
-// Adds the statistics up from the done tasks, handed in one at a time as
-// their rows are read, so a store of any size is never held whole. `rank` is
-// 2 for a critical task, 1 for an important one and 0 otherwise.
+// The counts the statistics take from single statements.
+struct AchievementCounts {
+  std::int64_t done = 0;
+  std::int64_t critical = 0;
+  std::int64_t important_or_critical = 0;
+  std::int64_t live_projects = 0;
+  std::int64_t core_projects = 0;
+  std::int64_t reports = 0;
+};
+
+// Adds the day figures up from the done tasks that have a completion time,
+// handed in one at a time as their rows are read, so a store of any size is
+// never held whole.
 class AchievementTally {
  public:
-  // A done task without a completion time: counted, but on no day.
-  void add_done_task(std::int64_t rank);
+  AchievementTally() = default;
+  // It keeps a pointer into its own day map.
+  AchievementTally(const AchievementTally&) = delete;
+  AchievementTally& operator=(const AchievementTally&) = delete;
+
   // A done task completed on `day` (the first ten characters of its
   // completion time). A value text outside the three weighs like normal.
-  void add_done_task(std::int64_t rank, std::string_view value, std::int64_t score, std::string day);
+  void add_done_day(std::string_view value, std::int64_t score, std::string_view day);
 
-  // The statistics of the tasks added, with the counts read elsewhere.
-  AchievementStats finish(std::int64_t live_projects, std::int64_t core_projects,
-                          std::int64_t reports) const;
+  // The statistics of the days added, with the counts.
+  AchievementStats finish(const AchievementCounts& counts) const;
 
  private:
-  AchievementStats counted_;
+  double total_minutes_ = 0.0;
   std::unordered_map<std::string, double> day_minutes_;
+  // The entry of the last day added: rows come in runs of one day, which
+  // then add to it without a look-up (the same additions in the same order).
+  std::pair<const std::string, double>* last_day_ = nullptr;
 };
 
 // Consecutive days with done work ending today, or yesterday when today has

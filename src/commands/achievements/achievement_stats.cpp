@@ -6,13 +6,16 @@
 
 namespace kv {
 
-AchievementStats read_achievement_stats(db::Connection& conn) {
-  std::int64_t live = count_live_projects(conn);
-  std::int64_t core = count_core_projects(conn);
-  std::int64_t reports = count_period_reports(conn);
+AchievementStats read_achievement_stats(db::Connection& conn, StatsScope scope) {
+  const bool tasks = scope == StatsScope::All;
+  AchievementCounts counts;
+  if (tasks) count_done_tasks(conn, counts);
+  counts.live_projects = count_live_projects(conn);
+  counts.core_projects = count_core_projects(conn);
+  counts.reports = count_period_reports(conn);
   AchievementTally tally;
-  tally_done_tasks(conn, tally);
-  return tally.finish(live, core, reports);
+  if (tasks) tally_done_days(conn, tally);
+  return tally.finish(counts);
 }
 
 }  // namespace kv

@@ -6,8 +6,16 @@
 
 namespace kv {
 
+// Which figures to read. The task figures take a pass over every done task;
+// the others are single counts.
+enum class StatsScope {
+  All,
+  // Live and core projects and reports only; the task figures stay 0.
+  ProjectsAndReports,
+};
+
 // Reads tasks, projects and analysis_reports; writes nothing. The caller holds
 // the Db lock. Throws db::SqliteError.
-AchievementStats read_achievement_stats(db::Connection& conn);
+AchievementStats read_achievement_stats(db::Connection& conn, StatsScope scope = StatsScope::All);
 
 }  // namespace kv

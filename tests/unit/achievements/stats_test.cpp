@@ -6,16 +6,15 @@
 namespace kv {
 namespace {
 
-TEST(AchievementTally, CountsRanksWeighsValuesAndKeepsUndatedTasksOffEveryDay) {
+TEST(AchievementTally, WeighsValuesByDayAndTakesTheCountsAsGiven) {
   test::ScopedTimeZone tz("UTC");
   test::ScopedClock clock(test::local_time(2026, 12, 14, 12));
   AchievementTally tally;
-  tally.add_done_task(2, "critical", 60, "2026-12-14");    // 120 minutes
-  tally.add_done_task(1, "important", 100, "2026-12-14");  // 150
-  tally.add_done_task(0, "normal", 30, "2026-12-13");      // 30
-  tally.add_done_task(0, "urgent", 40, "2026-12-13");      // weighs like normal: 40
-  tally.add_done_task(2);                                  // counted, on no day
-  AchievementStats st = tally.finish(3, 1, 7);
+  tally.add_done_day("critical", 60, "2026-12-14");    // 120 minutes
+  tally.add_done_day("normal", 30, "2026-12-13");      // 30
+  tally.add_done_day("important", 100, "2026-12-14");  // 150, back on an earlier day
+  tally.add_done_day("urgent", 40, "2026-12-13");      // weighs like normal: 40
+  AchievementStats st = tally.finish({5, 2, 3, 3, 1, 7});
   EXPECT_EQ(st.done, 5);
   EXPECT_EQ(st.critical, 2);
   EXPECT_EQ(st.important_or_critical, 3);

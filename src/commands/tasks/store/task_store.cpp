@@ -61,14 +61,19 @@ constexpr const char* kLatestDoneSql =
     "         WHERE project_id = ?1 AND status = 'done' AND completed_at IS NOT NULL\n"
     "         ORDER BY completed_at DESC LIMIT 20";
 
-// Read straight through the table like the totals above. The value's rank
-// (2 critical, 1 important, else 0) is decided in SQL, so it matches exactly
-// the rows `value = 'critical'` and `value IN ('important', 'critical')`
-// match.
-constexpr const char* kDoneFiguresSql =
-    "SELECT value, score, substr(completed_at, 1, 10),\n"
-    "                CASE value WHEN 'critical' THEN 2 WHEN 'important' THEN 1 ELSE 0 END\n"
-    "         FROM tasks NOT INDEXED WHERE status = 'done'";
+// The achievement statistics' statements. Each reads only the columns of
+// idx_tasks_done_figures (src/db/read_indexes.cpp), so none of them touches
+// the table. The day rows come in no promised order, which the sums cannot
+// tell: each weighted score is a multiple of 0.5, so below 2^52 minutes every
+// partial sum is exact and any order gives the same totals.
+constexpr const char* kCountDoneSql = "SELECT COUNT(*) FROM tasks WHERE status = 'done'";
+constexpr const char* kCountCriticalSql =
+    "SELECT COUNT(*) FROM tasks WHERE status = 'done' AND value = 'critical'";
+constexpr const char* kCountImportantSql =
+    "SELECT COUNT(*) FROM tasks WHERE status = 'done' AND value IN ('important','critical')";
+constexpr const char* kDoneDaysSql =
+    "SELECT value, score, substr(completed_at, 1, 10) FROM tasks\n"
+    "             WHERE status = 'done' AND completed_at IS NOT NULL";
 
 // Columns of the joined reads.
 constexpr int kValueColumn = 4;
@@ -200,20 +205,20 @@ std::vector<DoneTaskLine> latest_done_tasks(db::Connection& conn, const std::str
   return lines;
 }
 
-void tally_done_tasks(db::Connection& conn, AchievementTally& tally) {
-  db::Statement stmt = conn.prepare(kDoneFiguresSql);
+void count_done_tasks(db::Connection& conn, AchievementCounts& counts) {
+  counts.done = db::query_row_no_args(conn, kCountDoneSql);
+  counts.critical = db::query_row_no_args(conn, kCountCriticalSql);
+  counts.important_or_critical = db::query_row_no_args(conn, kCountImportantSql);
+}
+
+void tally_done_days(db::Connection& conn, AchievementTally& tally) {
+  db::Statement stmt = conn.prepare(kDoneDaysSql);
   stmt.bind({});
   while (stmt.step()) {
     db::Row row = stmt.row();
-    std::int64_t rank = row.integer(3);
-    // A done task without a completion time counts, but on no day.
-    if (row.is_null(2)) {
-      tally.add_done_task(rank);
-      continue;
-    }
     std::string value = row.text(0);
     std::int64_t score = row.integer(1);
-    tally.add_done_task(rank, value, score, row.text(2));
+    tally.add_done_day(value, score, row.text(2));
   }
 }
 

@@ -78,7 +78,12 @@ struct DoneTaskLine {
 // A project's 20 latest done tasks that have a completion time, newest first.
 std::vector<DoneTaskLine> latest_done_tasks(db::Connection& conn, const std::string& project_id);
 
-// Hands every done task to the achievement statistics.
-void tally_done_tasks(db::Connection& conn, AchievementTally& tally);
+// The achievement statistics' counts of done tasks: all, critical, and
+// important or critical, in that order (`counts`' other fields are left).
+void count_done_tasks(db::Connection& conn, AchievementCounts& counts);
+
+// Hands every done task that has a completion time to the statistics, in
+// whatever order the store reads them.
+void tally_done_days(db::Connection& conn, AchievementTally& tally);
 
 }  // namespace kv

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+#include <random>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "src/commands/achievements/achievement_stats.hpp"
+#include "src/db/read_indexes.hpp"
 #include "tests/support/task_store.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -87,6 +94,111 @@ TEST(CurrentStreak, ComesFromCompletionDatesInTheStore) {
   s.add_done(p, "normal", 10, "2026-03-29T23:30:00+02:00");
   s.add_done(p, "normal", 10, "2026-03-30T00:10:00+02:00");
   EXPECT_EQ(read_achievement_stats(s.conn()).streak, 3);
+}
+
+// The statistics worked out the plain way, from every row of the tables in
+// the order of their ids, as the rules state them.
+AchievementStats stats_from_every_row(test::TaskStore& s) {
+  AchievementStats st;
+  std::unordered_map<std::string, double> day_minutes;
+  db::Statement stmt =
+      s.conn().prepare("SELECT status, value, score, completed_at FROM tasks ORDER BY id");
+  stmt.bind({});
+  while (stmt.step()) {
+    db::Row row = stmt.row();
+    if (row.text(0) != "done") continue;
+    const std::string value = row.text(1);
+    ++st.done;
+    if (value == "critical") ++st.critical;
+    if (value == "important" || value == "critical") ++st.important_or_critical;
+    if (row.is_null(3)) continue;
+    const double weight = value == "critical" ? 2.0 : value == "important" ? 1.5 : 1.0;
+    const double minutes = static_cast<double>(row.integer(2)) * weight;
+    day_minutes[row.text(3).substr(0, 10)] += minutes;
+    st.total_minutes += minutes;
+  }
+  std::unordered_set<std::string> days;
+  for (const auto& [day, minutes] : day_minutes) {
+    days.insert(day);
+    st.best_day = std::max(st.best_day, minutes);
+  }
+  st.streak = current_streak_days(days);
+  st.live_projects = db::query_row_no_args(s.conn(), "SELECT COUNT(*) FROM projects WHERE status = 'live'");
+  st.core_projects = db::query_row_no_args(s.conn(), "SELECT COUNT(*) FROM projects WHERE is_core = 1");
+  st.reports = db::query_row_no_args(s.conn(), "SELECT COUNT(*) FROM analysis_reports");
+  return st;
+}
+
+void expect_same(const AchievementStats& got, const AchievementStats& want) {
+  EXPECT_EQ(got.done, want.done);
+  EXPECT_EQ(got.critical, want.critical);
+  EXPECT_EQ(got.important_or_critical, want.important_or_critical);
+  EXPECT_EQ(got.live_projects, want.live_projects);
+  EXPECT_EQ(got.core_projects, want.core_projects);
+  EXPECT_EQ(got.reports, want.reports);
+  EXPECT_EQ(got.streak, want.streak);
+  // Exactly equal, not nearly: the order the rows come in must not matter.
+  EXPECT_EQ(got.total_minutes, want.total_minutes);
+  EXPECT_EQ(got.best_day, want.best_day);
+}
+
+// The statements read an index made at start-up when it is there; on random
+// stores they give what reading every row gives, with the index and without.
+TEST(AchievementStats, EqualThePlainReadingOfEveryRowOnRandomStores) {
+  test::ScopedTimeZone tz("UTC");
+  test::ScopedClock clock(test::local_time(2026, 12, 14, 12));
+  const char* const values[] = {"normal", "important", "critical"};
+  const char* const statuses[] = {"active", "live", "archived"};
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    test::TaskStore s;
+    std::vector<std::string> projects = {s.default_project()};
+    for (int p = 0; p < 6; ++p)
+      projects.push_back(s.add_project("p" + std::to_string(p), "P", "📁", statuses[pick(3)], p == 0));
+    for (int r = 0; r < pick(4); ++r) s.add_report("today", "2026-12-1" + std::to_string(r));
+    for (int i = 0; i < 400; ++i) {
+      const std::string& project = projects[static_cast<size_t>(pick(7))];
+      const char* value = values[pick(3)];
+      const std::int64_t score = 1 + pick(500);
+      // Mostly the last days (so streaks form), some far back, some ahead,
+      // a few short texts and a few done tasks without a completion time.
+      const int kind = pick(20);
+      if (kind == 0) {
+        s.add_pending(project, score);
+      } else if (kind == 1) {
+        s.add_done_without_completion(project, value, score);
+      } else if (kind == 2) {
+        s.add_done(project, value, score, "2026-1" + std::to_string(pick(3)));
+      } else {
+        char day[40];
+        const int back = kind < 12 ? pick(6) - 1 : pick(900);
+        std::time_t t =
+            std::chrono::system_clock::to_time_t(test::local_time(2026, 12, 14, 12)) - back * 86400;
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        std::strftime(day, sizeof day, "%Y-%m-%dT%H:%M:%S+00:00", &tm);
+        s.add_done(project, value, score, day);
+      }
+    }
+    const AchievementStats want = stats_from_every_row(s);
+    ASSERT_GT(want.done, 300);
+    expect_same(read_achievement_stats(s.conn()), want);
+    db::create_read_indexes(s.conn());
+    db::create_read_indexes(s.conn());  // made once, whatever the number of starts
+    expect_same(read_achievement_stats(s.conn()), want);
+  }
+}
+
+TEST(ReadIndexes, AreMadeUnderTheirNameAndLeaveTheRows) {
+  test::TaskStore s;
+  s.add_done(s.default_project(), "critical", 5, "2026-12-13T09:00:00+00:00");
+  db::create_read_indexes(s.conn());
+  EXPECT_EQ(db::query_row_no_args(
+                s.conn(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_tasks_done_figures'"),
+            1);
+  EXPECT_EQ(db::query_row_no_args(s.conn(), "SELECT COUNT(*) FROM tasks"), 1);
 }
 
 }  // namespace

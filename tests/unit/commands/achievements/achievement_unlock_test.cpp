@@ -45,5 +45,31 @@ TEST_F(UnlockTest, NewUnlocksComeInTableOrder) {
                  "streak_3", "first_core", "day_480"}));
 }
 
+// Once every achievement of the done tasks is stored, marking a task done
+// cannot unlock one of them, and the pass over the tasks is left out; the
+// achievements of projects and reviews are still decided.
+TEST_F(UnlockTest, TheTaskFiguresAreReadOnlyWhileAnAchievementOfThemIsOpen) {
+  store.add_project("l1", "L1", "🚀", "live");
+  store.add_report("today", "2026-12-14");
+  const char* const of_tasks[] = {
+      "first_task",  "ten_tasks",   "one_hour",     "first_critical", "streak_3",
+      "fifty_tasks", "hundred_tasks", "ten_hours",  "fifty_hours",    "hundred_hours",
+      "fifty_important", "streak_5", "day_480",     "day_576",        "day_720",
+      "day_960",     "five_hundred_tasks", "thousand_tasks", "five_hundred_hours",
+      "thousand_hours"};
+  for (const char* id : of_tasks)
+    store.conn().execute("INSERT INTO system_achievements (id, unlocked_at) VALUES (?1, 'x')", {std::string(id)});
+  // Reading the tasks would now fail.
+  store.conn().execute_batch("DROP TABLE tasks");
+  EXPECT_EQ(unlock_system_achievements(store.conn()), (Ids{"first_live", "first_review"}));
+
+  // With one of them open again the tasks are read, and the failure shows.
+  store.conn().execute("DELETE FROM system_achievements WHERE id = 'day_960'");
+  EXPECT_THROW(unlock_system_achievements(store.conn()), db::SqliteError);
+  // Everything stored: nothing is read at all.
+  store.conn().execute("INSERT INTO system_achievements (id, unlocked_at) VALUES ('day_960', 'x')");
+  EXPECT_EQ(unlock_system_achievements(store.conn()), (Ids{}));
+}
+
 }  // namespace
 }  // namespace kv
