@@ -86,7 +86,7 @@ void Runtime::on_second_start(const std::vector<std::string>& args) {
   });
 }
 
-void Runtime::run_exit_hook() { handle_exit_requested(app_); }
+void Runtime::run_exit_hook() { handle_exit_requested(core_.state); }
 
 void Runtime::stop() {
   commands_.stop();

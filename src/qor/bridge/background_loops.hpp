@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "src/qor/bridge/timers.hpp"
+#include "src/qor/webdav/webdav_client.hpp"
 
 namespace kv {
 struct ManagedState;
@@ -25,11 +26,16 @@ using Post = std::function<void(std::function<void()>)>;
 // timers are stopped.
 void start_loop(Timers& timers, std::chrono::seconds period, Post post, std::function<void()> pass);
 
-// One pass of each loop. When the bridge is there and the session unlocked
-// (and, for WebDAV, the account's target enabled and due), the pass makes
-// one backup; the backups themselves are not part of this build yet, so a
-// pass ends there.
+// One pass of each loop; errors are the caller's to drop.
+// The cloud pass backs up when the session is unlocked and signed in (a
+// signed-out session would build an archive only to stop before the first
+// request).
 void cloud_backup_pass(ManagedState& state);
-void webdav_backup_pass(ManagedState& state);
+// The WebDAV pass backs up when an account is signed in, its target stored,
+// enabled and due (webdav_due.hpp), and its data key in memory: an account
+// without end-to-end encryption has none, and is skipped before anything
+// is exported. The folder is probed first, so wrong credentials or a server
+// that is down cost one small request a minute, never a fresh archive.
+void webdav_backup_pass(ManagedState& state, const WebdavOptions& options = {});
 
 }  // namespace kv::qor

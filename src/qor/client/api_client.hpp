@@ -36,6 +36,9 @@ class ApiClient {
   ApiClient(std::string_view base_url, std::shared_ptr<const http::Client> http);
 
   const std::string& base_url() const { return base_url_; }
+  // The HTTP client the service's calls share, for the transfers its
+  // tickets describe, which are no calls of the service itself.
+  const std::shared_ptr<const http::Client>& http() const { return http_; }
 
   // An absolute "http://" or "https://" URL (lower-case scheme) as it is,
   // anything else appended to the base URL.

@@ -1,0 +1,78 @@
+#include "src/qor/bridge/ticket_request.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "src/qor/engine/server_address.hpp"
+#include "src/qor/errors/qor_error.hpp"
+
+namespace kv::qor {
+namespace {
+
+bool is_absolute(std::string_view url) {
+  return url.starts_with("http://") || url.starts_with("https://");
+}
+
+std::string ticket_url(const ApiClient& client, const std::string& url) {
+  if (is_absolute(url)) {
+    if (auto problem = server_address_problem(url))
+      throw QorError::network("refused ticket URL: " + *problem);
+    return url;
+  }
+  if (!url.starts_with("/")) throw QorError::network("refused ticket URL: not a path under the service");
+  return client.join_url(url);
+}
+
+std::vector<http::Header> ticket_headers(const Json& headers) {
+  std::vector<http::Header> out;
+  if (!headers.is_object()) return out;
+  // ordered_json keeps the reply's order; the request sends them sorted.
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (auto it = headers.begin(); it != headers.end(); ++it)
+    if (it.value().is_string()) texts.emplace_back(it.key(), it.value().get<std::string>());
+  std::sort(texts.begin(), texts.end());
+  for (auto& [name, value] : texts) {
+    if (!is_http_token(name)) throw QorError::network("refused ticket header name");
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+      throw QorError::network("refused ticket header value for " + name);
+    out.push_back({name, value, false});
+  }
+  return out;
+}
+
+}  // namespace
+
+bool is_http_token(std::string_view text) {
+  if (text.empty()) return false;
+  for (unsigned char c : text) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    (c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+TicketReply send_ticket(const ApiClient& client, const Ticket& ticket, const char* default_method,
+                        std::optional<std::string> body, size_t max_body_bytes,
+                        std::optional<http::Deadline> deadline) {
+  http::Request request;
+  request.method = is_http_token(ticket.method) ? ticket.method : default_method;
+  request.url = ticket_url(client, ticket.url);
+  request.headers = ticket_headers(ticket.headers);
+  request.body = std::move(body);
+  request.max_body_bytes = max_body_bytes;
+  request.deadline = deadline;
+  try {
+    std::unique_ptr<http::Response> response = client.http()->send(request);
+    TicketReply reply;
+    reply.status = response->status();
+    reply.body = response->read_body();
+    return reply;
+  } catch (const http::Error& e) {
+    throw QorError::network(e.what());
+  }
+}
+
+}  // namespace kv::qor

@@ -1,0 +1,35 @@
+#pragma once
+// Sends the transfer a service ticket describes (an upload to storage, a
+// download from it) on the service's HTTP client. The ticket comes from the
+// network, so it is judged before anything leaves: an absolute URL must be
+// https (plain http only on this computer, where a test's storage runs), a
+// relative one must be a path starting with "/", and every header must be a
+// token name with a value free of CR, LF and NUL; anything else fails as a
+// Network error and nothing is sent. The bearer token never goes along.
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "src/net/http_client.hpp"
+#include "src/qor/client/api_client.hpp"
+#include "src/qor/client/backup_calls.hpp"
+
+namespace kv::qor {
+
+struct TicketReply {
+  long status = 0;
+  std::string body;  // the raw bytes
+};
+
+// `default_method` stands in for a method that is no HTTP token. A 2xx or
+// any other status is returned with its body; only a failed exchange throws
+// (Network with the HTTP layer's text).
+TicketReply send_ticket(const ApiClient& client, const Ticket& ticket, const char* default_method,
+                        std::optional<std::string> body, size_t max_body_bytes,
+                        std::optional<http::Deadline> deadline = std::nullopt);
+
+// Whether `text` is an HTTP token (a method or a header name).
+bool is_http_token(std::string_view text);
+
+}  // namespace kv::qor
