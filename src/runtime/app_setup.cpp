@@ -8,7 +8,9 @@
 #include "src/commands/analysis/analysis_store.hpp"
 #include "src/commands/backup/leftover_files.hpp"
 #include "src/db/migrations.hpp"
+#include "src/db/read_indexes.hpp"
 #include "src/period/period.hpp"
+#include "src/qor/bridge/deep_link_signin.hpp"
 #include "src/qor/bridge/setup_qor.hpp"
 #include "src/qor/engine/state_file.hpp"
 #include "src/runtime/deep_link.hpp"
@@ -34,6 +36,7 @@ db::Connection open_store(const std::filesystem::path& file) {
     db::Connection conn = db::Connection::open(file, kOpenFlags);
     conn.execute_batch("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;");
     db::run_migrations(conn);
+    db::create_read_indexes(conn);
     db::seed_default_project(conn);
     return conn;
   } catch (const db::SqliteError& e) {
@@ -79,6 +82,13 @@ void app_setup(AppHandle& app, AppCore& core, const std::vector<std::string>& st
       {app, core.state, [&core](std::function<void()> job) { core.pool.post(std::move(job)); }, core.timers},
       qor_dir / qor::kStateFileName, std::move(callbacks));
 
+  // A sign-in link from the web site is exchanged on the pool: whichever
+  // thread hands the link over (the window's, for a second start) only cuts
+  // its token out.
+  set_deep_link_handler([&core](AppHandle&, const std::string& url) {
+    qor::handle_signin_link(core.state, [&core](std::function<void()> job) { core.pool.post(std::move(job)); },
+                            url);
+  });
   setup_deep_link(app, start_args);
 }
 

@@ -7,8 +7,8 @@
 #include "src/commands/icons/icon_routes.hpp"
 #include "src/commands/projects/project_routes.hpp"
 #include "src/commands/qor_account/account_routes.hpp"
-#include "src/commands/qor_backups/qor_backup_routes.hpp"
 #include "src/commands/qor_personal/personal_routes.hpp"
+#include "src/commands/qor_services/service_routes.hpp"
 #include "src/commands/settings/settings_routes.hpp"
 #include "src/commands/tasks/task_routes.hpp"
 #include "src/router/router.hpp"
@@ -25,8 +25,8 @@ void bind_all_commands(Router& router) {
   bind_ai_commands(router);
   bind_backup_commands(router);
   bind_qor_account_commands(router);
-  bind_qor_backup_commands(router);
   bind_qor_personal_commands(router);
+  bind_qor_service_commands(router);
 }
 
 }  // namespace kv

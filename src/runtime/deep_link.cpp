@@ -21,8 +21,8 @@ class DeepLinkError : public CommandError {
       : CommandError("failed to register the kelvarion URL scheme: " + detail) {}
 };
 
-// Until the sign-in component installs its handler, deep links are dropped;
-// a test harness folder records them so end-to-end tests can see them arrive.
+// A test harness folder records every deep link, so end-to-end tests can see
+// them arrive whatever the handler makes of them.
 void record_for_harness(AppHandle&, const std::string& url) {
   const char* dir = std::getenv("KELVARION_TEST_HARNESS");
   if (!dir || !*dir) return;
@@ -36,7 +36,7 @@ std::mutex& handler_mutex() {
 }
 
 DeepLinkHandler& installed_handler() {
-  static DeepLinkHandler handler = record_for_harness;
+  static DeepLinkHandler handler;
   return handler;
 }
 
@@ -48,6 +48,7 @@ void set_deep_link_handler(DeepLinkHandler handler) {
 }
 
 void handle_deep_link_url(AppHandle& app, const std::string& url) {
+  record_for_harness(app, url);
   DeepLinkHandler handler;
   {
     std::lock_guard lock(handler_mutex());

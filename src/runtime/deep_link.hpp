@@ -12,7 +12,7 @@ namespace kv {
 inline constexpr char kDeepLinkScheme[] = "kelvarion";
 
 // Receives each `kelvarion://` URL: the start URLs and those a second start
-// forwards. The sign-in component installs the real one.
+// forwards. Until setup installs the sign-in's handler, links are dropped.
 using DeepLinkHandler = std::function<void(AppHandle& app, const std::string& url)>;
 void set_deep_link_handler(DeepLinkHandler handler);
 void handle_deep_link_url(AppHandle& app, const std::string& url);

@@ -10,10 +10,9 @@ it as a subprocess.
 Endpoints of the account: POST /auth/register, POST /auth/verify-email (the
 code goes to the log), GET /auth/salts, POST /auth/login, POST /auth/refresh
 (refresh tokens stay valid), POST /auth/dek, GET /me/devices and
-DELETE /me/devices/{id}. Backups: POST /backups (an upload ticket for
-PUT /storage/{id}, which checks the size and SHA-256 that were registered
-and answers {"status": "complete"}), GET /backups (newest first) and
-GET /backups/{id}/download-url (a ticket for GET /storage/{id}).
+DELETE /me/devices/{id}. The account's services: GET /ai/quota (camelCase
+counts), POST /ai/proxy (answers with the knob's text and counts the call)
+and POST /auth/exchange (a transfer token, good once, for a whole session).
 Further endpoints join the ROUTES table below.
 
 Knobs, under /_standin/ (all JSON):
@@ -38,13 +37,15 @@ Knobs, under /_standin/ (all JSON):
   GET  /_standin/requests  every request received, oldest first
   GET  /_standin/log       {"lines": [...]}
   GET  /_standin/state     accounts, devices and tokens
+  POST /_standin/transfer-token {"email"}  mints a transfer token for the
+                           account, as the web site would: {"token": ...}
+  POST /_standin/ai-answer {"content": "..."}  what /ai/proxy answers
 
 usage: qor_account_standin.py [--port N] [--log FILE]
 """
 
 import argparse
 import datetime
-import hashlib
 import json
 import re
 import secrets
@@ -57,11 +58,10 @@ from urllib.parse import parse_qs, unquote, urlsplit
 
 
 class Reply:
-    def __init__(self, status, body=None, raw=None, blob=None):
+    def __init__(self, status, body=None, raw=None):
         self.status = status
         self.body = body  # a JSON value, written by the stand-in
         self.raw = raw    # or text sent as it is
-        self.blob = blob  # or bytes sent as they are (a stored file)
 
     def text(self):
         if self.raw is not None:
@@ -98,7 +98,9 @@ class Service:
         self.faults = []
         self.lines = []
         self.holds = {}        # name -> threading.Event
-        self.backups = []      # newest last: {"email", "meta", "data", "upload_token"}
+        self.transfer = {}     # transfer token -> email; gone once used
+        self.ai_answer = "A review from the official AI."
+        self.ai_used = {}      # email -> calls today
 
     def log(self, line):
         self.lines.append(line)
@@ -260,73 +262,54 @@ def revoke_device(svc, handler, body, match):
     return Reply(204)
 
 
-def backup_of(svc, backup_id, email=None):
-    for entry in svc.backups:
-        if entry["meta"]["id"] == backup_id and (email is None or entry["email"] == email):
-            return entry
-    return None
+AI_DAILY_CALLS = 50
+AI_TOKENS_PER_CALL = 1000
 
 
-def create_backup(svc, handler, body, match):
+def ai_quota(svc, handler, body, match):
     session, bad = svc.bearer(handler)
     if bad:
         return bad
-    values, bad = fields(body, "CreateBackupRequest", ["filename", "size", "sha256"])
-    if bad:
-        return bad
-    filename, size, sha256 = values
-    backup_id = "bk-" + secrets.token_hex(8)
-    token = secrets.token_hex(16)
-    svc.backups.append({"email": session["email"], "data": None, "upload_token": token, "meta": {
-        "id": backup_id, "seq": len(svc.backups) + 1, "filename": filename, "size": size,
-        "sha256": sha256, "status": "pending", "created_at": now_text()}})
-    svc.log(f"backup created {backup_id} {filename}")
-    return Reply(200, {"id": backup_id, "upload": {
-        "method": "PUT", "url": f"/storage/{backup_id}", "headers": {"X-Upload-Token": token}}})
+    used = svc.ai_used.get(session["email"], 0)
+    return Reply(200, {
+        "available": True, "dailyCalls": AI_DAILY_CALLS, "usedCalls": used,
+        "remainingCalls": AI_DAILY_CALLS - used, "dailyTokens": AI_DAILY_CALLS * AI_TOKENS_PER_CALL,
+        "usedTokens": used * AI_TOKENS_PER_CALL,
+        "remainingTokens": (AI_DAILY_CALLS - used) * AI_TOKENS_PER_CALL,
+        "resetAt": "2099-01-01T00:00:00Z"})
 
 
-def list_backups(svc, handler, body, match):
+def ai_proxy(svc, handler, body, match):
     session, bad = svc.bearer(handler)
     if bad:
         return bad
-    mine = [e for e in svc.backups if e["email"] == session["email"]]
-    return Reply(200, {"limit_bytes": 1 << 30, "used_bytes": sum(len(e["data"] or b"") for e in mine),
-                       "backups": [dict(e["meta"]) for e in reversed(mine)]})
-
-
-def download_url(svc, handler, body, match):
-    session, bad = svc.bearer(handler)
+    values, bad = fields(body, "AiProxyRequest", ["system", "user", "temperature"])
     if bad:
         return bad
-    backup_id = unquote(match.group(1))
-    if backup_of(svc, backup_id, session["email"]) is None:
-        return error(404, "NOT_FOUND", "no such backup")
-    return Reply(200, {"id": backup_id, "download": {
-        "method": "GET", "url": f"/storage/{backup_id}", "headers": None}})
+    svc.ai_used[session["email"]] = svc.ai_used.get(session["email"], 0) + 1
+    return Reply(200, {"content": svc.ai_answer, "model": "standin"})
 
 
-def storage_put(svc, handler, body, match):
-    entry = backup_of(svc, unquote(match.group(1)))
-    if entry is None or handler.headers.get("X-Upload-Token") != entry["upload_token"]:
-        return Reply(403, raw="<Error>AccessDenied</Error>")
-    if handler.headers.get("Authorization"):
-        return Reply(400, raw="<Error>a ticket carries no credentials</Error>")
-    data = handler.raw_body
-    meta = entry["meta"]
-    if len(data) != meta["size"] or hashlib.sha256(data).hexdigest() != meta["sha256"]:
-        meta["status"] = "corrupt"
-        return Reply(400, raw="<Error>BadDigest</Error>")
-    entry["data"] = data
-    meta["status"] = "complete"
-    svc.log(f"backup stored {meta['id']} {len(data)} bytes")
-    return Reply(200, {"status": "complete"})
-
-
-def storage_get(svc, handler, body, match):
-    entry = backup_of(svc, unquote(match.group(1)))
-    if entry is None or entry["data"] is None:
-        return Reply(404, raw="<Error>NoSuchKey</Error>")
-    return Reply(200, blob=entry["data"])
+def exchange(svc, handler, body, match):
+    values, bad = fields(body, "ExchangeRequest", ["transfer_token", "device_id", "device_name"])
+    if bad:
+        return bad
+    token, device_id, device_name = values
+    email = svc.transfer.pop(token, None)
+    if email is None or email not in svc.accounts:
+        return error(401, "INVALID_TRANSFER_TOKEN", "transfer token unknown or used")
+    account = svc.accounts[email]
+    devices = svc.devices.setdefault(email, {})
+    stamp = now_text()
+    entry = devices.setdefault(device_id, {"id": device_id, "created_at": stamp})
+    entry.update({"name": device_name, "platform": "desktop", "last_seen_at": stamp})
+    access, refresh_token = svc.issue_tokens(email, device_id)
+    svc.log(f"exchange {email} device {device_id}")
+    return Reply(200, {
+        "email": email, "auth_key": account["auth_key"], "salt1": account["salt1"],
+        "salt2": account["salt2"], "wrapped_dek_kek": account["wrapped_dek_kek"] or None,
+        "access_token": access, "expires_in": 3600, "refresh_token": refresh_token,
+        "e2e": account["e2e"]})
 
 
 # (method, path pattern, counter name, handler)
@@ -339,11 +322,9 @@ ROUTES = [
     ("POST", r"/auth/dek", "POST /auth/dek", store_dek),
     ("GET", r"/me/devices", "GET /me/devices", list_devices),
     ("DELETE", r"/me/devices/([^/?]*)", "DELETE /me/devices/{id}", revoke_device),
-    ("POST", r"/backups", "POST /backups", create_backup),
-    ("GET", r"/backups", "GET /backups", list_backups),
-    ("GET", r"/backups/([^/?]*)/download-url", "GET /backups/{id}/download-url", download_url),
-    ("PUT", r"/storage/([^/?]*)", "PUT /storage/{id}", storage_put),
-    ("GET", r"/storage/([^/?]*)", "GET /storage/{id}", storage_get),
+    ("GET", r"/ai/quota", "GET /ai/quota", ai_quota),
+    ("POST", r"/ai/proxy", "POST /ai/proxy", ai_proxy),
+    ("POST", r"/auth/exchange", "POST /auth/exchange", exchange),
 ]
 
 
@@ -384,6 +365,13 @@ def control(svc, method, path, body):
         return Reply(200, svc.requests)
     if method == "GET" and path == "/_standin/log":
         return Reply(200, {"lines": svc.lines})
+    if method == "POST" and path == "/_standin/transfer-token":
+        token = "tt-" + secrets.token_hex(16)
+        svc.transfer[token] = body["email"]
+        return Reply(200, {"token": token})
+    if method == "POST" and path == "/_standin/ai-answer":
+        svc.ai_answer = body["content"]
+        return Reply(200, {"ok": True})
     if method == "GET" and path == "/_standin/state":
         return Reply(200, {"accounts": svc.accounts, "devices": svc.devices,
                            "access_tokens": svc.access, "refresh_tokens": list(svc.refresh)})
@@ -422,7 +410,6 @@ class Handler(BaseHTTPRequestHandler):
         svc = self.server.service
         length = int(self.headers.get("Content-Length") or 0)
         raw = self.rfile.read(length) if length else b""
-        self.raw_body = raw
         path = urlsplit(self.path).path
         try:
             body = json.loads(raw) if raw else None
@@ -469,11 +456,9 @@ class Handler(BaseHTTPRequestHandler):
         self.send(reply)
 
     def send(self, reply):
-        data = reply.blob if reply.blob is not None else reply.text().encode("utf-8")
+        data = reply.text().encode("utf-8")
         self.send_response(reply.status)
-        if reply.blob is not None:
-            self.send_header("Content-Type", "application/octet-stream")
-        elif data:
+        if data:
             self.send_header("Content-Type", "application/json")
         if reply.status not in (204, 304):
             self.send_header("Content-Length", str(len(data)))

@@ -52,28 +52,33 @@ AnalysisReport analyze_period(AppHandle& app, db::Db& db, QorReviewServices* qor
   std::string system = period_system_prompt(setup.chinese, word_limit(period, personal.goals_check_in)) +
                        personal.style;
 
-  auto lock = db.lock();
-  db::Connection& conn = lock.conn();
   PeriodRecord record{period, period_key(period), {}, 0.0, {}, std::nullopt, personal.profile};
-  with_ai_db_errors([&] {
-    record.tasks = query_period_tasks(conn, period);
-    if (record.tasks.empty()) throw AiError::empty_period();
-    for (const Task& t : record.tasks) record.total += t.actual_score;
-    std::reverse(record.tasks.begin(), record.tasks.end());
-    record.briefs = project_briefs(conn, record.tasks);
-  });
+  {
+    auto lock = db.lock();
+    db::Connection& conn = lock.conn();
+    with_ai_db_errors([&] {
+      record.tasks = query_period_tasks(conn, period);
+      if (record.tasks.empty()) throw AiError::empty_period();
+      for (const Task& t : record.tasks) record.total += t.actual_score;
+      std::reverse(record.tasks.begin(), record.tasks.end());
+      record.briefs = project_briefs(conn, record.tasks);
+    });
+  }
   record.time_context = build_time_context(period, setup.chinese, to_local(clock().now()), schedule);
   std::string user = build_period_user_message(record, setup.chinese);
 
+  // The answer can take minutes; every other command needs the store
+  // meanwhile, so the request goes out without its lock.
   const AiConfig& c = setup.config;
   std::string answer = request_ai_review(
       qor, {c.provider, c.base_url, c.api_key, c.model, setup.use_official, system, user,
             personal.temperature},
       own_provider);
 
+  auto lock = db.lock();
   return with_ai_db_errors([&] {
-    AnalysisReport report = store_period_report(conn, period, record.key, answer);
-    unlock_and_notify_achievements(app, conn);
+    AnalysisReport report = store_period_report(lock.conn(), period, record.key, answer);
+    unlock_and_notify_achievements(app, lock.conn());
     return report;
   });
 }

@@ -42,20 +42,24 @@ AiLog analyze_project(db::Db& db, QorReviewServices* qor, const std::string& pro
   Personalization personal = review_personalization(qor, setup.chinese, false);
   std::string system = project_system_prompt(setup.chinese) + personal.style;
 
-  auto lock = db.lock();
-  db::Connection& conn = lock.conn();
   ProjectRecord record;
-  with_ai_db_errors([&] {
-    std::optional<Project> project = get_project(conn, project_id);
-    if (!project) throw AiError::project_not_found();
-    record.project_name = project->name;
-    record.today_key = today_key();
-    record.total = project_total_score(conn, project_id);
-    record.records = recent_records(conn, project_id);
-  });
+  {
+    auto lock = db.lock();
+    db::Connection& conn = lock.conn();
+    with_ai_db_errors([&] {
+      std::optional<Project> project = get_project(conn, project_id);
+      if (!project) throw AiError::project_not_found();
+      record.project_name = project->name;
+      record.today_key = today_key();
+      record.total = project_total_score(conn, project_id);
+      record.records = recent_records(conn, project_id);
+    });
+  }
   record.profile = personal.profile;
   std::string user = build_project_user_message(record, setup.chinese);
 
+  // The answer can take minutes; every other command needs the store
+  // meanwhile, so the request goes out without its lock.
   const AiConfig& c = setup.config;
   std::string answer = request_ai_review(
       qor, {c.provider, c.base_url, c.api_key, c.model, setup.use_official, system, user,
@@ -69,8 +73,9 @@ AiLog analyze_project(db::Db& db, QorReviewServices* qor, const std::string& pro
   write_log_file(resolve_log_path(review_data_dir(), relative), answer);
 
   log.created_at = now_rfc3339();
+  auto lock = db.lock();
   with_ai_db_errors(
-      [&] { upsert_log_row(conn, project_id, log.log_date, relative, log.created_at); });
+      [&] { upsert_log_row(lock.conn(), project_id, log.log_date, relative, log.created_at); });
   return log;
 }
 

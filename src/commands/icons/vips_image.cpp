@@ -3,10 +3,12 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <string_view>
 
 #include "src/commands/icons/icon_error.hpp"
+#include "src/commands/icons/lanczos3.hpp"
 #include "src/commands/icons/vips_library.hpp"
 
 namespace kv::icons {
@@ -74,6 +76,81 @@ std::string lower_extension(const std::filesystem::path& path) {
   return ext;
 }
 
+Image reduce(const Image& image, double hscale, double vscale) {
+  VipsImage* out = nullptr;
+  if (vips().resize(image.get(), &out, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3,
+                    nullptr) != 0)
+    fail();
+  return adopt(out);
+}
+
+bool integer_samples(VipsBandFormat format) {
+  switch (format) {
+    case VIPS_FORMAT_UCHAR:
+    case VIPS_FORMAT_CHAR:
+    case VIPS_FORMAT_USHORT:
+    case VIPS_FORMAT_SHORT:
+    case VIPS_FORMAT_UINT:
+    case VIPS_FORMAT_INT: return true;
+    default: return false;
+  }
+}
+
+// The ICC profile says what the pixels' numbers mean, so it stays with them.
+void keep_colour_profile(const Image& from, VipsImage* to) {
+  if (!vips().image_get_typeof(from.get(), VIPS_META_ICC_NAME)) return;
+  const void* data = nullptr;
+  size_t size = 0;
+  if (vips().image_get_blob(from.get(), VIPS_META_ICC_NAME, &data, &size) != 0) fail();
+  vips().image_set_blob_copy(to, VIPS_META_ICC_NAME, data, size);
+}
+
+// Enlarged on our own kernel (lanczos3.hpp) and handed back to libvips in the
+// pixel format, interpretation and resolution it came in.
+Image enlarge(const Image& image, std::uint32_t w, std::uint32_t h) {
+  VipsImage* as_double = nullptr;
+  if (vips().cast(image.get(), &as_double, VIPS_FORMAT_DOUBLE, nullptr) != 0) fail();
+  Image source = adopt(as_double);
+  size_t bytes = 0;
+  void* memory = vips().image_write_to_memory(source.get(), &bytes);
+  if (!memory) fail();
+  Pixels pixels{width(source), height(source), static_cast<std::uint32_t>(source->Bands), {}};
+  const double* samples = static_cast<const double*>(memory);
+  pixels.samples.assign(samples, samples + bytes / sizeof(double));
+  g_free(memory);
+
+  pixels = lanczos3_resample(pixels, w, h);
+  // Rounded to the nearest level here, so the cast back only clips to the
+  // format's range.
+  if (integer_samples(image->BandFmt))
+    for (double& v : pixels.samples) v = std::round(v);
+
+  VipsImage* resampled = vips().image_new_from_memory_copy(
+      pixels.samples.data(), pixels.samples.size() * sizeof(double), static_cast<int>(w),
+      static_cast<int>(h), static_cast<int>(pixels.bands), VIPS_FORMAT_DOUBLE);
+  if (!resampled) fail();
+  Image as_read = adopt(resampled);
+  VipsImage* cast = nullptr;
+  if (vips().cast(as_read.get(), &cast, image->BandFmt, nullptr) != 0) fail();
+  Image in_format = adopt(cast);
+  VipsImage* out = nullptr;
+  if (vips().copy(in_format.get(), &out, "interpretation", image->Type, "xres", image->Xres, "yres",
+                  image->Yres, nullptr) != 0)
+    fail();
+  keep_colour_profile(image, out);
+  return adopt(out);
+}
+
+// Lanczos3 on each axis: libvips reduces with the true kernel, and an axis
+// that grows is enlarged on ours, after any reduction so fewer pixels grow.
+Image resize_pixels(const Image& image, std::uint32_t w, std::uint32_t h) {
+  const double hscale = double(w) / image->Xsize;
+  const double vscale = double(h) / image->Ysize;
+  if (hscale <= 1.0 && vscale <= 1.0) return reduce(image, hscale, vscale);
+  if (hscale >= 1.0 && vscale >= 1.0) return enlarge(image, w, h);
+  return enlarge(reduce(image, std::min(hscale, 1.0), std::min(vscale, 1.0)), w, h);
+}
+
 }  // namespace
 
 Image read_image(const std::filesystem::path& path) {
@@ -119,24 +196,12 @@ Image extract(const Image& image, std::uint32_t left, std::uint32_t top, std::ui
 }
 
 Image resize(const Image& image, std::uint32_t w, std::uint32_t h) {
-  const double hscale = double(w) / image->Xsize;
-  const double vscale = double(h) / image->Ysize;
-  VipsImage* out = nullptr;
-  if (!vips().image_hasalpha(image.get())) {
-    if (vips().resize(image.get(), &out, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3,
-                    nullptr) != 0)
-      fail();
-    return adopt(out);
-  }
+  if (!vips().image_hasalpha(image.get())) return resize_pixels(image, w, h);
   // Filter colours weighted by their opacity, or fully transparent pixels
   // bleed their hidden colour into the visible edge.
   VipsImage* pre = nullptr;
   if (vips().premultiply(image.get(), &pre, nullptr) != 0) fail();
-  Image premultiplied = adopt(pre);
-  if (vips().resize(premultiplied.get(), &out, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3,
-                  nullptr) != 0)
-    fail();
-  Image resized = adopt(out);
+  Image resized = resize_pixels(adopt(pre), w, h);
   VipsImage* un = nullptr;
   if (vips().unpremultiply(resized.get(), &un, nullptr) != 0) fail();
   Image unpremultiplied = adopt(un);

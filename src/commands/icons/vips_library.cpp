@@ -38,6 +38,12 @@ VipsLibrary open_library() {
     library.bind("vips_cast", lib.cast);
     library.bind("vips_image_remove", lib.image_remove);
     library.bind("vips_pngsave_buffer", lib.pngsave_buffer);
+    library.bind("vips_image_write_to_memory", lib.image_write_to_memory);
+    library.bind("vips_image_new_from_memory_copy", lib.image_new_from_memory_copy);
+    library.bind("vips_copy", lib.copy);
+    library.bind("vips_image_get_typeof", lib.image_get_typeof);
+    library.bind("vips_image_get_blob", lib.image_get_blob);
+    library.bind("vips_image_set_blob_copy", lib.image_set_blob_copy);
   } catch (const std::runtime_error& e) {
     unavailable(e.what());
   }

@@ -24,6 +24,12 @@ struct VipsLibrary {
   decltype(&::vips_cast) cast;
   decltype(&::vips_image_remove) image_remove;
   decltype(&::vips_pngsave_buffer) pngsave_buffer;
+  decltype(&::vips_image_write_to_memory) image_write_to_memory;
+  decltype(&::vips_image_new_from_memory_copy) image_new_from_memory_copy;
+  decltype(&::vips_copy) copy;
+  decltype(&::vips_image_get_typeof) image_get_typeof;
+  decltype(&::vips_image_get_blob) image_get_blob;
+  decltype(&::vips_image_set_blob_copy) image_set_blob_copy;
 };
 
 // Opens and starts the library once; every later call returns the same

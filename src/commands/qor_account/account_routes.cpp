@@ -5,6 +5,7 @@
 #include "src/commands/qor_account/register_commands.hpp"
 #include "src/commands/qor_account/status_commands.hpp"
 #include "src/commands/qor_account/unlock_command.hpp"
+#include "src/qor/bridge/deep_link_signin.hpp"
 #include "src/qor/bridge/qor_bridge.hpp"
 #include "src/router/router.hpp"
 
@@ -14,7 +15,10 @@ namespace kv {
 // into a variable of its own: the first that is missing or mistyped is the
 // one the reply names.
 void bind_qor_account_commands(Router& router) {
-  router.bind("qor_status", [](CommandArgs& a) -> Json { return qor::qor_status(a.bridge().engine()); });
+  router.bind("qor_status", [](CommandArgs& a) -> Json {
+    const qor::QorBridge& bridge = a.bridge();
+    return qor::with_pending_signin(qor::qor_status(bridge.engine()), bridge.pending_signin());
+  });
   router.bind("qor_open_website", [](CommandArgs& a) -> Json {
     qor::qor_open_website(a.bridge().app());
     return nullptr;

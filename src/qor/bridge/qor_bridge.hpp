@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "src/qor/bridge/host_callbacks.hpp"
+#include "src/qor/bridge/pending_signin.hpp"
 #include "src/qor/engine/engine.hpp"
 #include "src/router/app_handle.hpp"
 
@@ -20,11 +21,13 @@ class QorBridge {
   AppHandle& app() const { return app_; }
   QorEngine& engine() const { return *engine_; }
   const HostCallbacks& host() const { return host_; }
+  PendingSignIn& pending_signin() const { return pending_signin_; }
 
  private:
   AppHandle& app_;
   std::unique_ptr<QorEngine> engine_;
   HostCallbacks host_;
+  mutable PendingSignIn pending_signin_;
 };
 
 }  // namespace kv::qor

@@ -59,6 +59,13 @@ ApiClient::ApiClient(std::string_view base_url, std::shared_ptr<const http::Clie
   while (!base_url_.empty() && base_url_.back() == '/') base_url_.pop_back();
 }
 
+ApiClient ApiClient::with_bound(std::shared_ptr<const http::Client> http,
+                                std::chrono::milliseconds bound) const {
+  ApiClient copy(base_url_, std::move(http));
+  copy.bound_ = bound;
+  return copy;
+}
+
 std::string ApiClient::join_url(std::string_view path) const {
   if (is_absolute(path)) return std::string(path);
   return base_url_ + std::string(path);
@@ -68,6 +75,7 @@ std::unique_ptr<http::Response> ApiClient::send(http::Request request,
                                                 const std::optional<std::string>& token) const {
   request.bearer_token = token;
   request.max_body_bytes = kAccountReplyLimit;
+  if (bound_) request.deadline = http::Deadline::after(*bound_);
   try {
     return http_->send(request);
   } catch (const http::Error& e) {

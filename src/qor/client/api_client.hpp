@@ -40,6 +40,10 @@ class ApiClient {
   // tickets describe, which are no calls of the service itself.
   const std::shared_ptr<const http::Client>& http() const { return http_; }
 
+  // The same service on another HTTP client, each request of which ends
+  // `bound` after it starts (for a call slower than the account calls).
+  ApiClient with_bound(std::shared_ptr<const http::Client> http, std::chrono::milliseconds bound) const;
+
   // An absolute "http://" or "https://" URL (lower-case scheme) as it is,
   // anything else appended to the base URL.
   std::string join_url(std::string_view path) const;
@@ -58,6 +62,7 @@ class ApiClient {
 
   std::string base_url_;
   std::shared_ptr<const http::Client> http_;
+  std::optional<std::chrono::milliseconds> bound_;
 };
 
 // Letters, digits and "-._~" kept; every other byte as "%XX" (upper case).

@@ -109,13 +109,20 @@ TEST_F(AppSetupTest, DueAchievementsAreStoredWithoutAnEvent) {
   EXPECT_TRUE(app.events().empty());
 }
 
+// Setup installs the sign-in's own handler, so the links are seen where the
+// test harness records every one that arrives.
 TEST_F(AppSetupTest, StartUrlsReachTheDeepLinkHandler) {
-  std::vector<std::string> seen;
-  set_deep_link_handler([&](AppHandle&, const std::string& url) { seen.push_back(url); });
-  AppCore core;
-  app_setup(app, core, {"/usr/bin/kelvarion", "kelvarion://x?tt=1", "other"});
+  test::EnvGuard env;
+  env.set("KELVARION_TEST_HARNESS", dir.path().string());
+  {
+    AppCore core;
+    app_setup(app, core, {"/usr/bin/kelvarion", "kelvarion://x?tt=1", "other"});
+  }
   set_deep_link_handler(nullptr);
-  EXPECT_EQ(seen, std::vector<std::string>{"kelvarion://x?tt=1"});
+  std::ifstream log(dir.path() / "deep-links.log");
+  std::string line, all;
+  while (std::getline(log, line)) all += line + "\n";
+  EXPECT_EQ(all, "kelvarion://x?tt=1\n");
 }
 
 // The folders come from one place: without HOME, XDG_DATA_HOME names the

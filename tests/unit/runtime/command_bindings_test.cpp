@@ -16,8 +16,9 @@ namespace {
 // Qor edition's. Binding one takes it off this list; a name bound by mistake,
 // or one left unbound, fails here.
 const std::set<std::string_view> kNotBoundYet = {
-    "qor_list_devices",          "qor_revoke_device",
-    "qor_get_ai_quota"};
+    "qor_backup_now",            "qor_list_backups",          "qor_restore_latest",
+    "qor_get_webdav_config",     "qor_set_webdav_config",     "qor_test_webdav",
+    "qor_webdav_backup_now",     "qor_webdav_list_backups",   "qor_webdav_restore_latest"};
 
 TEST(CommandBindings, EveryCommandOfTheTableIsBoundButThoseNotBuiltYet) {
   ManagedState state;
