@@ -8,10 +8,14 @@ import os
 import re
 import shutil
 import signal
+import sys
 import unittest
 
 import kvdriver as kv
-from update_standin import MinisignKey, UpdateStandin
+
+# The local stand-ins all live in one folder beside this one.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standins"))
+from update_standin import MinisignKey, UpdateStandin  # noqa: E402
 
 SHOTS = os.environ.get("KELVARION_E2E_SHOTS", "")
 TEST_BUILD = os.environ.get("KELVARION_TEST_BUILD_BIN", "")
@@ -159,7 +163,6 @@ class UpdatesTest(unittest.TestCase):
                     "return document.querySelector('[data-testid=update-progress] > div').style.width;"),
                     percent + "%")
                 self.assertTrue(app.execute("return document.querySelector('[data-testid=update-check]').disabled;"))
-                self.shot(app, "updates-downloading-en-light.png")
                 self.assert_untouched("while downloading", finished=False)
 
                 self.standin.release()
@@ -189,21 +192,30 @@ class UpdatesTest(unittest.TestCase):
 
     def test_a_tampered_package_is_refused_and_nothing_changes_on_disk(self):
         self.standin.offer("0.5.0", self.signature)
-        self.standin.set_package(self.package + b"!")
         failed = {"en": "Update failed: The update package does not match its signature.",
                   "zh-CN": "更新失败：更新包与其签名不符。"}
         available = {"en": "A new version is available: 0.5.0", "zh-CN": "发现新版本：0.5.0"}
+        downloading = {"en": r"Downloading… (\d+)%", "zh-CN": r"下载中… (\d+)%"}
         with self.session() as app:
             app.wait_for_page()
             self.decline_dialog(app)
             for lang, theme in MODES:
                 with self.subTest(lang=lang, theme=theme):
+                    # Held half way, so the running download can be seen too.
+                    self.standin.set_package(self.package + b"!", hold=True)
                     self.open_in(app, lang, theme)
                     self.open_settings(app)
+                    self.assertIsNone(text_of(app, "[data-testid=update-status]"))
+                    self.shot(app, f"updates-idle-{lang}-{theme}.png")
                     app.click("[data-testid=update-check]")
                     wait_text(app, "[data-testid=update-status]", lambda t: t == available[lang], "the offer")
                     self.shot(app, f"updates-available-{lang}-{theme}.png")
                     app.click("[data-testid=update-download]")
+                    kv.wait_until(self.standin.held.is_set, 30, what="the download to reach half way")
+                    wait_text(app, "[data-testid=update-status]",
+                              lambda t: re.fullmatch(downloading[lang], t) is not None, "a percentage under way")
+                    self.shot(app, f"updates-downloading-{lang}-{theme}.png")
+                    self.standin.release()
                     wait_text(app, "[data-testid=update-status]", lambda t: t == failed[lang], "the refusal")
                     self.shot(app, f"updates-failed-{lang}-{theme}.png")
                     self.assert_untouched(f"{lang} {theme}")
