@@ -64,26 +64,33 @@ struct Service {
   std::string auth_key;
   std::string salt2 = "ffeeddccbbaa99887766554433221100";
 
-  Service() {
-    auth_key = kv::qor::hmac_sha256_hex(kv::qor::derive_key(kPassword, kSaltHex), salt2);
+  Service() { auth_key = kv::qor::hmac_sha256_hex(kv::qor::derive_key(kPassword, kSaltHex), salt2); }
+
+  // The stand-in keeps every token and request it saw, and grows slower as
+  // they pile up: each benchmark starts it afresh, so none meets a busier
+  // service than the one beside it.
+  void fresh() {
+    standin.reset();
     standin.put_account({{"email", kEmail}, {"auth_key", auth_key}, {"salt1", kSaltHex},
                          {"salt2", salt2}, {"e2e", false}});
   }
 };
 
-Service& service() {
+Service& fresh_service() {
   static Service s;
+  s.fresh();
   return s;
 }
 
-kv::qor::LoginRequest login_request() {
-  return {kEmail, service().auth_key, "bench-device", "bench host", "desktop"};
+kv::qor::LoginRequest login_request(const Service& s) {
+  return {kEmail, s.auth_key, "bench-device", "bench host", "desktop"};
 }
 
 void BM_LoginCall(benchmark::State& state) {
-  const kv::qor::ApiClient client(service().standin.base_url(),
+  const Service& s = fresh_service();
+  const kv::qor::ApiClient client(s.standin.base_url(),
                                   std::make_shared<const kv::http::Client>(kv::qor::account_http_options()));
-  const kv::qor::LoginRequest request = login_request();
+  const kv::qor::LoginRequest request = login_request(s);
   for (auto _ : state) {
     kv::qor::LoginResponse reply = kv::qor::api_login(client, request);
     benchmark::DoNotOptimize(reply.access_token.data());
@@ -96,8 +103,9 @@ size_t keep_body(char* data, size_t size, size_t count, void* out) {
 }
 
 void BM_BarePost(benchmark::State& state) {
-  const std::string url = service().standin.base_url() + "/auth/login";
-  const std::string body = kv::qor::to_json(login_request()).dump();
+  const Service& s = fresh_service();
+  const std::string url = s.standin.base_url() + "/auth/login";
+  const std::string body = kv::qor::to_json(login_request(s)).dump();
   for (auto _ : state) {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
@@ -123,7 +131,7 @@ void BM_PasswordSignIn(benchmark::State& state) {
   kv::platform::install_linux_ports();
   const kv::test::QorHome home;
   kv::qor::EngineOptions options;
-  options.default_server_url = service().standin.base_url();
+  options.default_server_url = fresh_service().standin.base_url();
   kv::qor::QorEngine engine(home.session_file(), options);
   for (auto _ : state) kv::qor::qor_login(engine, kEmail, kPassword);
 }
