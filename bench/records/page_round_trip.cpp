@@ -3,7 +3,8 @@
 // (performance.now() around the awaited invoke, the median of many), beside
 // the bare statement of list_tasks on the same file. The longest stretch the
 // GTK main loop did not turn while the calls ran comes from the program's
-// harness notes.
+// harness notes. Then toggle_task_done timed from the page, and ticks made
+// as the user makes them, each timed until the reloaded lists are drawn.
 #ifdef KV_APP_BINARY
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -37,7 +38,61 @@ const [runs, done] = arguments;
     await kv.invoke('list_tasks', {});
     times.push(performance.now() - t0);
   }
-  return { times, count: first.length, bytes: JSON.stringify(first).length };
+  const open = first.find((t) => t.status === 'pending');
+  return { times, count: first.length, bytes: JSON.stringify(first).length, openId: open ? open.id : null };
+})().then(done, (e) => done({ error: String(e) }));
+)JS";
+
+// toggle_task_done as the page sees it: one open task marked done (timed)
+// and open again (not timed), `runs` times.
+constexpr char kTimedToggles[] = R"JS(
+const [id, runs, done] = arguments;
+(async () => {
+  const kv = window.__KELVARION__;
+  const times = [];
+  for (let i = 0; i < runs; i++) {
+    const t0 = performance.now();
+    await kv.invoke('toggle_task_done', { id, done: true });
+    times.push(performance.now() - t0);
+    await kv.invoke('toggle_task_done', { id, done: false });
+  }
+  return { times };
+})().then(done, (e) => done({ error: String(e) }));
+)JS";
+
+// A tick as the user makes it: the first open row's box is clicked, and the
+// time runs until a drawn frame shows the reloaded lists (the task gone from
+// the open ones and the done heading's count moved).
+constexpr char kTimedTicks[] = R"JS(
+const [ticks, done] = arguments;
+(async () => {
+  const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+  const heading = () => (document.querySelector('[data-testid=done-heading]') || {}).textContent;
+  const times = [];
+  const openRow = () => [...document.querySelectorAll('[data-testid=pending-section] [role=listitem]')]
+    .find((r) => r.querySelector('.group > button:not([disabled])') && r.querySelector('.group > span'));
+  for (let i = 0; i < ticks; i++) {
+    // The lists of the tick before may still be settling.
+    const waited = performance.now();
+    while (!openRow()) {
+      if (performance.now() - waited > 300000) throw 'no open row to tick';
+      await frame();
+    }
+    const row = openRow();
+    const name = row.querySelector('.group > span').textContent;
+    const before = heading();
+    const t0 = performance.now();
+    row.querySelector('.group > button:not([disabled])').click();
+    const redrawn = () => heading() !== before &&
+      ![...document.querySelectorAll('[data-testid=pending-section] .group > span')].some((s) => s.textContent === name);
+    while (!redrawn()) {
+      if (performance.now() - t0 > 300000) throw `the tick of ${name} was never drawn`;
+      await frame();
+    }
+    await frame();
+    times.push(performance.now() - t0);
+  }
+  return { times };
 })().then(done, (e) => done({ error: String(e) }));
 )JS";
 
@@ -83,17 +138,24 @@ void BM_page_list_tasks(benchmark::State& st) {
   try {
     bench::ProgramHome home("records-" + std::to_string(tasks));
     bench::seed_task_store(home.store(), tasks);
-    double page_ms = 0, stall_ms = 0;
+    double page_ms = 0, stall_ms = 0, toggle_ms = 0, tick_ms = 0;
     Json result;
     {
       bench::WebDriverSession app(KV_APP_BINARY, home, display().name());
       app.wait_for(kFirstRow, seconds(300));
       const long long from = bench::monotonic_ns();
       result = app.execute_async(kTimedCalls, Json::array({runs}), seconds(900));
-      const long long to = bench::monotonic_ns();
       if (result.contains("error")) throw std::runtime_error(result["error"].get<std::string>());
-      stall_ms = bench::longest_main_loop_gap_ms(home, from, to);
       page_ms = bench::median(result["times"].get<std::vector<double>>());
+      Json toggles =
+          app.execute_async(kTimedToggles, Json::array({result["openId"], 9}), seconds(900));
+      if (toggles.contains("error")) throw std::runtime_error(toggles["error"].get<std::string>());
+      toggle_ms = bench::median(toggles["times"].get<std::vector<double>>());
+      Json ticks = app.execute_async(kTimedTicks, Json::array({5}), seconds(900));
+      if (ticks.contains("error")) throw std::runtime_error(ticks["error"].get<std::string>());
+      tick_ms = bench::median(ticks["times"].get<std::vector<double>>());
+      const long long to = bench::monotonic_ns();
+      stall_ms = bench::longest_main_loop_gap_ms(home, from, to);
     }
     const double raw_ms = raw_list_tasks_ms(home.store(), runs);
     for (auto _ : st) st.SetIterationTime(page_ms / 1000);
@@ -101,6 +163,8 @@ void BM_page_list_tasks(benchmark::State& st) {
     st.counters["raw_sql_ms"] = raw_ms;
     st.counters["ratio"] = raw_ms > 0 ? page_ms / raw_ms : 0;
     st.counters["main_loop_gap_ms"] = stall_ms;
+    st.counters["toggle_ms"] = toggle_ms;
+    st.counters["tick_redrawn_ms"] = tick_ms;
     st.counters["reply_MB"] = result["bytes"].get<double>() / 1e6;
     std::fprintf(stderr,
                  "list_tasks at %d tasks (%d rows, %.1f MB): page %.1f ms, raw SQL %.1f ms, ratio %.2f "
@@ -109,6 +173,10 @@ void BM_page_list_tasks(benchmark::State& st) {
                  raw_ms > 0 ? page_ms / raw_ms : 0.0,
                  stall_ms > 0 ? (std::to_string(static_cast<int>(stall_ms)) + " ms (goal <= 50)").c_str()
                               : "under a frame (16 ms)");
+    std::fprintf(stderr,
+                 "at %d tasks: toggle_task_done from the page %.1f ms (goal <= 20); tick -> lists "
+                 "redrawn %.0f ms (goal <= 250)\n",
+                 tasks, toggle_ms, tick_ms);
   } catch (const std::exception& e) {
     st.SkipWithError(e.what());
   }

@@ -284,6 +284,20 @@ void BM_toggle_task_done(benchmark::State& st) {
   }
 }
 
+// The same once every achievement of the done tasks is stored, as on a store
+// used for years: this store's work ended long ago, so its streaks never
+// unlock by themselves and are stored here by hand (the review ones stay
+// open: they need no task figures).
+void BM_toggle_task_done_task_achievements_stored(benchmark::State& st) {
+  {
+    auto lock = store().db.lock();
+    for (const char* id : {"streak_3", "streak_5"})
+      lock->execute("INSERT OR IGNORE INTO system_achievements (id, unlocked_at) VALUES (?1, 'x')",
+                    {std::string(id)});
+  }
+  BM_toggle_task_done(st);
+}
+
 // The statistics alone, which the check reads from the whole store.
 void BM_achievement_statistics(benchmark::State& st) {
   store();
@@ -343,6 +357,7 @@ BENCHMARK(BM_get_project_detail_raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_get_system_achievements)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_get_system_achievements_raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_toggle_task_done)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_toggle_task_done_task_achievements_stored)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_achievement_statistics)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whatif_list_projects_raw_mmap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whatif_list_projects_raw_covering_index)->Unit(benchmark::kMillisecond);

@@ -2,10 +2,10 @@
 // - launch to the page's first successful invoke, and the whole process
 //   tree's proportional set size after 10 s idle, each beside a bare
 //   WebKitGTK window showing a static page;
-// - on a store of three years of work (100,000 tasks), launch to the first
-//   task row drawn and the tree's memory with the Tasks screen shown, each
-//   beside the same program on a store of a single task (the smallest store
-//   that still draws a task row).
+// - on stores of 1,000, 10,000 and 100,000 tasks (three years of work),
+//   launch to the first task row drawn and the tree's memory with the Tasks
+//   screen shown, each beside the same program on a store of a single task
+//   (the smallest store that still draws a task row).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -121,37 +121,57 @@ ProgramHome& store_home(const std::string& name, int tasks) {
 
 const char kRowNote[] = "page-mark first-task-row";
 
+// The stores the Tasks screen figures are taken on, beside the one-task
+// store: the large one and two on the way to it.
+struct SizedStore {
+  const char* name;
+  int tasks;
+};
+const SizedStore kSmall{"small", 1};
+const std::vector<SizedStore> kSizes = {{"1000", 1'000}, {"10000", 10'000}, {"large", kLargeStore}};
+
+ProgramHome& sized_home(const SizedStore& s) {
+  return store_home(s.tasks == 1 ? "one-task" : s.tasks == kLargeStore ? "large" : std::string("tasks-") + s.name,
+                    s.tasks);
+}
+
+std::vector<SizedStore> every_store() {
+  std::vector<SizedStore> all = {kSmall};
+  all.insert(all.end(), kSizes.begin(), kSizes.end());
+  return all;
+}
+
 void BM_LaunchToFirstTaskRow(benchmark::State& state) {
-  ProgramHome& small = store_home("one-task", 1);
-  ProgramHome& large = store_home("large", kLargeStore);
-  for (ProgramHome* home : {&small, &large}) launch_to(KV_APP_BINARY, *home, kRowNote, seconds(300));
-  std::vector<double> small_s, large_s;
+  const std::vector<SizedStore> stores = every_store();
+  for (const SizedStore& s : stores) launch_to(KV_APP_BINARY, sized_home(s), kRowNote, seconds(300));
+  std::map<std::string, std::vector<double>> times;
   for (auto _ : state) {
-    const double s = launch_to(KV_APP_BINARY, small, kRowNote, seconds(300));
-    const double l = launch_to(KV_APP_BINARY, large, kRowNote, seconds(300));
-    if (s < 0 || l < 0) {
-      state.SkipWithError("the first task row never showed");
-      return;
+    for (const SizedStore& s : stores) {
+      const double t = launch_to(KV_APP_BINARY, sized_home(s), kRowNote, seconds(300));
+      if (t < 0) {
+        state.SkipWithError("the first task row never showed");
+        return;
+      }
+      times[s.name].push_back(t);
     }
-    small_s.push_back(s);
-    large_s.push_back(l);
-    state.SetIterationTime(l);
+    state.SetIterationTime(times["large"].back());
   }
-  g_results["row_small"] = kv::bench::median(small_s);
-  g_results["row_large"] = kv::bench::median(large_s);
-  state.counters["one_task_ms"] = g_results["row_small"] * 1000;
-  state.counters["large_ms"] = g_results["row_large"] * 1000;
+  for (const SizedStore& s : stores) {
+    g_results[std::string("row_") + s.name] = kv::bench::median(times[s.name]);
+    state.counters[std::string(s.name) + "_ms"] = g_results[std::string("row_") + s.name] * 1000;
+  }
 }
 
 // Each round starts both stores in turn and samples the tree's memory at
 // fixed moments after the first row; the figure is the median of all
 // samples of a store, with its largest beside it.
 void BM_TasksScreenTreePss(benchmark::State& state) {
-  ProgramHome& small = store_home("one-task", 1);
-  ProgramHome& large = store_home("large", kLargeStore);
+  const std::vector<SizedStore> stores = every_store();
   std::map<std::string, std::vector<double>> samples;
   for (auto _ : state) {
-    for (auto [name, home] : {std::pair{"small", &small}, std::pair{"large", &large}}) {
+    for (const SizedStore& s : stores) {
+      const std::string name = s.name;
+      ProgramHome* home = &sized_home(s);
       home->clear_notes();
       const pid_t pid = kv::bench::start_program(KV_APP_BINARY, *home, g_display->name());
       const long long row = kv::bench::wait_for_note(*home, kRowNote, seconds(300));
@@ -170,7 +190,8 @@ void BM_TasksScreenTreePss(benchmark::State& state) {
     }
     state.SetIterationTime(kSampleSeconds.back());
   }
-  for (const char* name : {"small", "large"}) {
+  for (const SizedStore& store : stores) {
+    const std::string name = store.name;
     const auto& s = samples[name];
     g_results[std::string("screen_pss_") + name] = kv::bench::median(s);
     g_results[std::string("screen_pss_max_") + name] = s.empty() ? 0 : *std::max_element(s.begin(), s.end());
@@ -181,7 +202,7 @@ void BM_TasksScreenTreePss(benchmark::State& state) {
 BENCHMARK(BM_LaunchToReady)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IdleTreePss, bare_window, kBare)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_IdleTreePss, app, kApp)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_LaunchToFirstTaskRow)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaunchToFirstTaskRow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TasksScreenTreePss)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
 double ratio(const char* a, const char* b) {
@@ -206,13 +227,16 @@ int main(int argc, char** argv) {
               ratio("launch_app", "launch_bare"));
   std::printf("idle PSS: app %.1f MiB, bare %.1f MiB, ratio %.2f (goal <= 1.25)\n",
               g_results["pss_app"] / 1024, g_results["pss_bare"] / 1024, ratio("pss_app", "pss_bare"));
-  std::printf("first task row (medians): %d tasks %.0f ms, one task %.0f ms, ratio %.2f (goal <= 2.00)\n",
-              kLargeStore, g_results["row_large"] * 1000, g_results["row_small"] * 1000,
-              ratio("row_large", "row_small"));
-  std::printf("Tasks screen PSS (median of samples): %d tasks %.1f MiB (largest %.1f), one task %.1f MiB "
-              "(largest %.1f), ratio %.2f (goal <= 1.30)\n",
-              kLargeStore, g_results["screen_pss_large"] / 1024, g_results["screen_pss_max_large"] / 1024,
-              g_results["screen_pss_small"] / 1024, g_results["screen_pss_max_small"] / 1024,
-              ratio("screen_pss_large", "screen_pss_small"));
+  for (const SizedStore& s : kSizes) {
+    const std::string row = std::string("row_") + s.name, pss = std::string("screen_pss_") + s.name;
+    std::printf("first task row (medians): %d tasks %.0f ms, one task %.0f ms, ratio %.2f (goal <= 2.00)\n",
+                s.tasks, g_results[row] * 1000, g_results["row_small"] * 1000,
+                ratio(row.c_str(), "row_small"));
+    std::printf("Tasks screen PSS (median of samples): %d tasks %.1f MiB (largest %.1f), one task %.1f MiB "
+                "(largest %.1f), ratio %.2f (goal <= 1.30)\n",
+                s.tasks, g_results[pss] / 1024, g_results[std::string("screen_pss_max_") + s.name] / 1024,
+                g_results["screen_pss_small"] / 1024, g_results["screen_pss_max_small"] / 1024,
+                ratio(pss.c_str(), "screen_pss_small"));
+  }
   return 0;
 }
