@@ -7,6 +7,7 @@
 #include "src/commands/icons/icon_routes.hpp"
 #include "src/commands/projects/project_routes.hpp"
 #include "src/commands/qor_account/account_routes.hpp"
+#include "src/commands/qor_backups/qor_backup_routes.hpp"
 #include "src/commands/qor_personal/personal_routes.hpp"
 #include "src/commands/qor_services/service_routes.hpp"
 #include "src/commands/settings/settings_routes.hpp"
@@ -25,6 +26,7 @@ void bind_all_commands(Router& router) {
   bind_ai_commands(router);
   bind_backup_commands(router);
   bind_qor_account_commands(router);
+  bind_qor_backup_commands(router);
   bind_qor_personal_commands(router);
   bind_qor_service_commands(router);
 }

@@ -13,6 +13,10 @@ code goes to the log), GET /auth/salts, POST /auth/login, POST /auth/refresh
 DELETE /me/devices/{id}. The account's services: GET /ai/quota (camelCase
 counts), POST /ai/proxy (answers with the knob's text and counts the call)
 and POST /auth/exchange (a transfer token, good once, for a whole session).
+Backups: POST /backups (an upload ticket for
+PUT /storage/{id}, which checks the size and SHA-256 that were registered
+and answers {"status": "complete"}), GET /backups (newest first) and
+GET /backups/{id}/download-url (a ticket for GET /storage/{id}).
 Further endpoints join the ROUTES table below.
 
 Knobs, under /_standin/ (all JSON):
@@ -46,6 +50,7 @@ usage: qor_account_standin.py [--port N] [--log FILE]
 
 import argparse
 import datetime
+import hashlib
 import json
 import re
 import secrets
@@ -58,10 +63,11 @@ from urllib.parse import parse_qs, unquote, urlsplit
 
 
 class Reply:
-    def __init__(self, status, body=None, raw=None):
+    def __init__(self, status, body=None, raw=None, blob=None):
         self.status = status
         self.body = body  # a JSON value, written by the stand-in
         self.raw = raw    # or text sent as it is
+        self.blob = blob  # or bytes sent as they are (a stored file)
 
     def text(self):
         if self.raw is not None:
@@ -98,6 +104,7 @@ class Service:
         self.faults = []
         self.lines = []
         self.holds = {}        # name -> threading.Event
+        self.backups = []      # newest last: {"email", "meta", "data", "upload_token"}
         self.transfer = {}     # transfer token -> email; gone once used
         self.ai_answer = "A review from the official AI."
         self.ai_used = {}      # email -> calls today
@@ -312,6 +319,75 @@ def exchange(svc, handler, body, match):
         "e2e": account["e2e"]})
 
 
+def backup_of(svc, backup_id, email=None):
+    for entry in svc.backups:
+        if entry["meta"]["id"] == backup_id and (email is None or entry["email"] == email):
+            return entry
+    return None
+
+
+def create_backup(svc, handler, body, match):
+    session, bad = svc.bearer(handler)
+    if bad:
+        return bad
+    values, bad = fields(body, "CreateBackupRequest", ["filename", "size", "sha256"])
+    if bad:
+        return bad
+    filename, size, sha256 = values
+    backup_id = "bk-" + secrets.token_hex(8)
+    token = secrets.token_hex(16)
+    svc.backups.append({"email": session["email"], "data": None, "upload_token": token, "meta": {
+        "id": backup_id, "seq": len(svc.backups) + 1, "filename": filename, "size": size,
+        "sha256": sha256, "status": "pending", "created_at": now_text()}})
+    svc.log(f"backup created {backup_id} {filename}")
+    return Reply(200, {"id": backup_id, "upload": {
+        "method": "PUT", "url": f"/storage/{backup_id}", "headers": {"X-Upload-Token": token}}})
+
+
+def list_backups(svc, handler, body, match):
+    session, bad = svc.bearer(handler)
+    if bad:
+        return bad
+    mine = [e for e in svc.backups if e["email"] == session["email"]]
+    return Reply(200, {"limit_bytes": 1 << 30, "used_bytes": sum(len(e["data"] or b"") for e in mine),
+                       "backups": [dict(e["meta"]) for e in reversed(mine)]})
+
+
+def download_url(svc, handler, body, match):
+    session, bad = svc.bearer(handler)
+    if bad:
+        return bad
+    backup_id = unquote(match.group(1))
+    if backup_of(svc, backup_id, session["email"]) is None:
+        return error(404, "NOT_FOUND", "no such backup")
+    return Reply(200, {"id": backup_id, "download": {
+        "method": "GET", "url": f"/storage/{backup_id}", "headers": None}})
+
+
+def storage_put(svc, handler, body, match):
+    entry = backup_of(svc, unquote(match.group(1)))
+    if entry is None or handler.headers.get("X-Upload-Token") != entry["upload_token"]:
+        return Reply(403, raw="<Error>AccessDenied</Error>")
+    if handler.headers.get("Authorization"):
+        return Reply(400, raw="<Error>a ticket carries no credentials</Error>")
+    data = handler.raw_body
+    meta = entry["meta"]
+    if len(data) != meta["size"] or hashlib.sha256(data).hexdigest() != meta["sha256"]:
+        meta["status"] = "corrupt"
+        return Reply(400, raw="<Error>BadDigest</Error>")
+    entry["data"] = data
+    meta["status"] = "complete"
+    svc.log(f"backup stored {meta['id']} {len(data)} bytes")
+    return Reply(200, {"status": "complete"})
+
+
+def storage_get(svc, handler, body, match):
+    entry = backup_of(svc, unquote(match.group(1)))
+    if entry is None or entry["data"] is None:
+        return Reply(404, raw="<Error>NoSuchKey</Error>")
+    return Reply(200, blob=entry["data"])
+
+
 # (method, path pattern, counter name, handler)
 ROUTES = [
     ("POST", r"/auth/register", "POST /auth/register", register),
@@ -322,6 +398,11 @@ ROUTES = [
     ("POST", r"/auth/dek", "POST /auth/dek", store_dek),
     ("GET", r"/me/devices", "GET /me/devices", list_devices),
     ("DELETE", r"/me/devices/([^/?]*)", "DELETE /me/devices/{id}", revoke_device),
+    ("POST", r"/backups", "POST /backups", create_backup),
+    ("GET", r"/backups", "GET /backups", list_backups),
+    ("GET", r"/backups/([^/?]*)/download-url", "GET /backups/{id}/download-url", download_url),
+    ("PUT", r"/storage/([^/?]*)", "PUT /storage/{id}", storage_put),
+    ("GET", r"/storage/([^/?]*)", "GET /storage/{id}", storage_get),
     ("GET", r"/ai/quota", "GET /ai/quota", ai_quota),
     ("POST", r"/ai/proxy", "POST /ai/proxy", ai_proxy),
     ("POST", r"/auth/exchange", "POST /auth/exchange", exchange),
@@ -410,6 +491,7 @@ class Handler(BaseHTTPRequestHandler):
         svc = self.server.service
         length = int(self.headers.get("Content-Length") or 0)
         raw = self.rfile.read(length) if length else b""
+        self.raw_body = raw
         path = urlsplit(self.path).path
         try:
             body = json.loads(raw) if raw else None
@@ -456,9 +538,11 @@ class Handler(BaseHTTPRequestHandler):
         self.send(reply)
 
     def send(self, reply):
-        data = reply.text().encode("utf-8")
+        data = reply.blob if reply.blob is not None else reply.text().encode("utf-8")
         self.send_response(reply.status)
-        if data:
+        if reply.blob is not None:
+            self.send_header("Content-Type", "application/octet-stream")
+        elif data:
             self.send_header("Content-Type", "application/json")
         if reply.status not in (204, 304):
             self.send_header("Content-Length", str(len(data)))

@@ -15,10 +15,7 @@ namespace {
 // The commands of the table whose bodies are not part of the build yet: the
 // Qor edition's. Binding one takes it off this list; a name bound by mistake,
 // or one left unbound, fails here.
-const std::set<std::string_view> kNotBoundYet = {
-    "qor_backup_now",            "qor_list_backups",          "qor_restore_latest",
-    "qor_get_webdav_config",     "qor_set_webdav_config",     "qor_test_webdav",
-    "qor_webdav_backup_now",     "qor_webdav_list_backups",   "qor_webdav_restore_latest"};
+const std::set<std::string_view> kNotBoundYet = {};
 
 TEST(CommandBindings, EveryCommandOfTheTableIsBoundButThoseNotBuiltYet) {
   ManagedState state;
