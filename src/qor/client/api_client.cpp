@@ -75,7 +75,10 @@ std::unique_ptr<http::Response> ApiClient::send(http::Request request,
                                                 const std::optional<std::string>& token) const {
   request.bearer_token = token;
   request.max_body_bytes = kAccountReplyLimit;
-  if (bound_) request.deadline = http::Deadline::after(*bound_);
+  // The client's head and body limits would each allow the span again: a
+  // service that sends its head late and its body slowly could hold a call
+  // twice as long as an account call may take.
+  request.deadline = http::Deadline::after(bound_);
   try {
     return http_->send(request);
   } catch (const http::Error& e) {

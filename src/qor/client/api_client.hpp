@@ -19,8 +19,8 @@
 
 namespace kv::qor {
 
-// An account call waits at most this long for the reply's head and as long
-// again for its body, and is cancelled with every other request at exit.
+// An account call is over at most this long after it starts, its reply's
+// head and body together, and is cancelled with every other request at exit.
 inline constexpr std::chrono::seconds kAccountCallDeadline{30};
 // The service's replies are small records; anything larger is refused.
 inline constexpr size_t kAccountReplyLimit = size_t{1} << 20;
@@ -36,6 +36,8 @@ class ApiClient {
   ApiClient(std::string_view base_url, std::shared_ptr<const http::Client> http);
 
   const std::string& base_url() const { return base_url_; }
+  // How long after its start each request of this client must be over.
+  std::chrono::milliseconds bound() const { return bound_; }
   // The HTTP client the service's calls share, for the transfers its
   // tickets describe, which are no calls of the service itself.
   const std::shared_ptr<const http::Client>& http() const { return http_; }
@@ -62,7 +64,7 @@ class ApiClient {
 
   std::string base_url_;
   std::shared_ptr<const http::Client> http_;
-  std::optional<std::chrono::milliseconds> bound_;
+  std::chrono::milliseconds bound_ = kAccountCallDeadline;
 };
 
 // Letters, digits and "-._~" kept; every other byte as "%XX" (upper case).

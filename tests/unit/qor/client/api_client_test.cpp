@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/net/http_client.hpp"
+#include "tests/standins/loopback_server.hpp"
 
 namespace kv::qor {
 namespace {
@@ -32,6 +33,31 @@ TEST(ApiClient, AnEmptyBaseFailsAtTheRequestAsANetworkError) {
     FAIL() << "sent";
   } catch (const QorError& e) {
     EXPECT_EQ(e.kind(), QorError::Kind::Network) << e.what();
+  }
+}
+
+// The head and body limits of the client would each give the span again; the
+// call as a whole has it once. Here the limits are generous, the head comes
+// at once and the body never ends: only the call's own bound stops it.
+TEST(ApiClient, EveryCallIsOverWithinItsBoundHeadAndBodyTogether) {
+  EXPECT_EQ(client_at("https://api.example.test").bound(), kAccountCallDeadline);
+
+  test::LoopbackServer server([](const test::ReceivedRequest&) {
+    test::CannedResponse reply;
+    reply.body = R"({"salt1":"00","salt2":"11","e2e":true})";
+    reply.stall_body = true;
+    return reply;
+  });
+  http::ClientOptions slow = account_http_options();
+  slow.limits.head = std::chrono::seconds(20);
+  slow.limits.body = std::chrono::seconds(20);
+  const ApiClient bounded = client_at(server.origin())
+                                .with_bound(std::make_shared<const http::Client>(slow), std::chrono::milliseconds(300));
+  try {
+    bounded.get_json("/auth/salts?email=a");
+    FAIL() << "answered";
+  } catch (const QorError& e) {
+    EXPECT_EQ(e.display(), "网络错误: operation timed out: request not complete within 300 ms");
   }
 }
 
