@@ -58,7 +58,9 @@ export function ProfilePage() {
       <h2 className="text-2xl font-semibold">{t(current.titleKey)}</h2>
       <p className="mt-1 text-sm text-muted-foreground">{t(current.subtitleKey)}</p>
 
-      <div role="tablist" className="mt-5 flex flex-wrap gap-1 rounded-lg border p-1">
+      {/* Seven English names only fit the 48 rem column in one row when set
+          this tight; a narrower window still wraps them rather than hide one. */}
+      <div role="tablist" className="mt-5 flex flex-wrap gap-0.5 rounded-lg border p-1">
         {PROFILE_TABS.map((p) => (
           <button
             key={p.key}
@@ -71,7 +73,7 @@ export function ProfilePage() {
               frame.setMessage(null);
             }}
             className={cn(
-              "rounded-md px-3 py-1.5 text-sm transition-colors",
+              "rounded-md px-2 py-1.5 text-[0.8125rem] whitespace-nowrap transition-colors",
               p.key === tab ? "bg-primary text-primary-foreground" : "text-muted-foreground hover:bg-accent hover:text-accent-foreground",
             )}
           >
