@@ -2,6 +2,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { fail, installFakeBridge, type FakeBridge } from "../test/fakeBridge";
 import { runDailyCheck } from "./dailyCheck";
+// Loaded once while the file is collected, so the fresh page each dialog
+// case makes (vi.resetModules) only runs modules already transformed and
+// the first case does not pay for the whole component tree in its own time.
+import "./DailyUpdateCheck";
 import { LAST_CHECK_KEY } from "./lastCheck";
 import { useUpdaterStore } from "./updaterStore";
 
