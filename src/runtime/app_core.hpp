@@ -11,6 +11,7 @@
 #include "src/qor/bridge/timers.hpp"
 #include "src/router/managed_state.hpp"
 #include "src/router/router.hpp"
+#include "src/runtime/deep_link.hpp"
 
 namespace kv {
 
@@ -27,6 +28,9 @@ struct AppCore {
   // the bridge those jobs use.
   void stop_background() {
     timers.stop();
+    // The sign-in's link handler posts onto this pool: no link may reach it
+    // once the pool is going.
+    set_deep_link_handler(nullptr);
     pool.stop();
     state.bridge.store(nullptr);
     bridge.reset();

@@ -85,7 +85,7 @@ void app_setup(AppHandle& app, AppCore& core, const std::vector<std::string>& st
   // A sign-in link from the web site is exchanged on the pool: whichever
   // thread hands the link over (the window's, for a second start) only cuts
   // its token out.
-  set_deep_link_handler([&core](AppHandle&, const std::string& url) {
+  set_default_deep_link_handler([&core](AppHandle&, const std::string& url) {
     qor::handle_signin_link(core.state, [&core](std::function<void()> job) { core.pool.post(std::move(job)); },
                             url);
   });

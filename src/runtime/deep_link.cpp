@@ -47,6 +47,11 @@ void set_deep_link_handler(DeepLinkHandler handler) {
   installed_handler() = std::move(handler);
 }
 
+void set_default_deep_link_handler(DeepLinkHandler handler) {
+  std::lock_guard lock(handler_mutex());
+  if (!installed_handler()) installed_handler() = std::move(handler);
+}
+
 void handle_deep_link_url(AppHandle& app, const std::string& url) {
   record_for_harness(app, url);
   DeepLinkHandler handler;

@@ -15,6 +15,9 @@ inline constexpr char kDeepLinkScheme[] = "kelvarion";
 // forwards. Until setup installs the sign-in's handler, links are dropped.
 using DeepLinkHandler = std::function<void(AppHandle& app, const std::string& url)>;
 void set_deep_link_handler(DeepLinkHandler handler);
+// Puts `handler` in place unless one is there already (one a test installed
+// to watch the links arrive).
+void set_default_deep_link_handler(DeepLinkHandler handler);
 void handle_deep_link_url(AppHandle& app, const std::string& url);
 
 // True for a text whose first 12 bytes are exactly "kelvarion://".
