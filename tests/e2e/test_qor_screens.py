@@ -317,5 +317,151 @@ class SignedInLooksTest(SignedInCase):
         self.look_at_every_tab("signed-in", check)
 
 
+class SignedInFlowsTest(SignedInCase):
+    """What a signed-in user does on the tabs, each through its own controls."""
+
+    def setUp(self):
+        self.ui.open_in("en", "light")
+        self.ui.open_profile()
+
+    def reload_tab(self, key):
+        """The page loaded afresh and the tab opened again: what shows now
+        came back from the program, not from the form's memory."""
+        self.ui.open_in("en", "light")
+        self.ui.open_profile()
+        self.ui.open_tab(key)
+
+    def task_names(self):
+        return sorted(t["name"] for t in self.app.invoke("list_tasks", {}) or [])
+
+    def test_cloud_backup_and_restore_from_the_cloud_tab(self):
+        ui, app = self.ui, self.app
+        project = app.invoke("list_projects", {"includeArchived": False})[0]
+        task = app.invoke("create_task", {"input": {"projectId": project["id"], "name": "Water the ferns",
+                                                    "description": "", "value": "normal", "score": 10}})
+        ui.open_tab("cloudBackup")
+        kv.wait_until(lambda: ui.enabled("[data-testid=cloud-backup]"), 20, what="an unlocked session")
+        app.click("[data-testid=cloud-backup]")
+        kind, text = ui.message("cloud-message")
+        self.assertEqual(kind, "ok", text)
+        self.assertRegex(text, r"^Cloud backup uploaded \(\d+ bytes, encrypted\)$")
+        ui.shot_as("qor-flow-cloud-backup-en-light.png")
+
+        app.invoke("delete_task", {"id": task["id"]})
+        app.click("[data-testid=cloud-restore]")
+        ui.wait_text("[data-testid=cloud-message]", "Restored from cloud and merged into local data.", timeout=60)
+        self.assertIn("Water the ferns", self.task_names())
+
+    def test_webdav_test_save_backup_and_restore_from_the_card(self):
+        ui, app = self.ui, self.app
+        with webdav_server.start(user="mei", password="  dav pass ") as dav:
+            ui.open_tab("cloudBackup")
+            ui.wait_text("[data-testid=webdav-last-success]", "No successful backup yet", timeout=20)
+            app.click("[data-testid=webdav-enabled]")
+            ui.set_value("[data-testid=webdav-fields] input[name=url]", dav.origin + "/backups")
+            ui.set_value("[data-testid=webdav-fields] input[name=username]", "mei")
+            ui.set_value("[data-testid=webdav-fields] input[name=password]", "  dav pass ")
+
+            # The test uses the form as typed, before any save.
+            app.click("[data-testid=webdav-test]")
+            self.assertEqual(ui.message("webdav-message"), ["ok", "Connection OK"])
+            app.click("[data-testid=webdav-save]")
+            ui.wait_text("[data-testid=webdav-message]", "Saved", timeout=30)
+
+            app.click("[data-testid=webdav-backup]")
+            ui.wait_text("[data-testid=webdav-message]", "Backup uploaded.", timeout=60)
+            ui.wait_text_matching("[data-testid=webdav-last-success]",
+                                  r"Last successful backup: \d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}")
+            uploaded = os.listdir(os.path.join(dav.root, "backups"))
+            self.assertEqual(len(uploaded), 1, uploaded)
+            ui.app.execute("document.querySelector('[data-testid=webdav-backup]').scrollIntoView(); return true;")
+            ui.shot_as("qor-flow-webdav-en-light.png")
+
+            app.click("[data-testid=webdav-restore]")
+            ui.wait_text("[data-testid=webdav-message]", "Restored from the latest WebDAV backup.", timeout=60)
+
+            # A wrong password is told in the user's words, on the card.
+            ui.set_value("[data-testid=webdav-fields] input[name=password]", "wrong")
+            app.click("[data-testid=webdav-test]")
+            ui.wait_text("[data-testid=webdav-message]",
+                         "WebDAV authentication failed — check the username and password.", timeout=30)
+
+    def test_nickname_and_soul_notes_are_kept_and_show_in_the_sidebar(self):
+        ui, app = self.ui, self.app
+        ui.set_value("input[name=nickname]", "  Mei  ")
+        app.click("[data-testid=nickname-save]")
+        ui.wait_text("[data-testid=profile-message]", "Saved")
+        ui.wait_text("[data-testid=profile-name]", "Mei")
+        ui.wait_text("[data-testid=account-button]", "M" + "Mei", timeout=15)
+
+        ui.open_tab("soulNotes")
+        note = "Small steps, every day."
+        ui.set_value("input[name=newNote]", note)
+        app.click("[data-testid=soul-add-button]")
+        ui.wait_text("[data-testid=soul-message]", "Saved", timeout=20)
+        self.assertIn(note, [n.strip() for n in app.execute(
+            "return [...document.querySelectorAll('[data-testid=soul-note]')].map((e) => e.textContent);")])
+        app.click("#soul-enabled")
+        kv.wait_until(lambda: app.execute("return document.querySelector('#soul-enabled').checked"),
+                      20, what="rotation on")
+        # The sidebar types one of the notes where the tagline was.
+        notes = app.execute("return [...document.querySelectorAll('[data-testid=soul-note]')]"
+                            ".map((e) => e.textContent.trim());")
+        kv.wait_until(lambda: (ui.text("[data-testid=soul-note-ticker]") or "").strip() in notes,
+                      30, what="a whole note in the sidebar")
+        ui.shot_as("qor-flow-ticker-en-light.png")
+
+        self.reload_tab("profile")
+        kv.wait_until(lambda: app.execute("return document.querySelector('input[name=nickname]').value") == "Mei",
+                      20, what="the saved nickname")
+        ui.open_tab("soulNotes")
+        kv.wait_until(lambda: app.execute("const e = document.querySelector('#soul-enabled'); return !!e && e.checked"),
+                      20, what="rotation still on")
+        ui.find_x(f"//*[@data-testid='soul-note'][normalize-space()={xq(note)}]")
+
+    def test_personalization_and_working_hours_are_saved_as_the_program_keeps_them(self):
+        ui, app = self.ui, self.app
+        ui.open_tab("aiPersonalization")
+        app.click("[data-testid=personalization-enabled]")
+        ui.set_value("[data-testid=personalization-fields] input[name=role]", "   Indie developer   ")
+        ui.set_value("[data-testid=personalization-fields] textarea[name=goals]",
+                     "Ship the beta\n\n  Ship the beta \nWrite docs")
+        ui.click_x("//label[normalize-space()='Direct']")
+        ui.click_x("//label[normalize-space()='Learning & growth']")
+        ui.click_x("//label[normalize-space()='Quality']")
+        app.click("[data-testid=personalization-save]")
+        ui.wait_text("[data-testid=personalization-message]", "Saved", timeout=20)
+
+        self.reload_tab("aiPersonalization")
+        # The form shows what the program stored: trimmed, repeats dropped,
+        # the focus in the order chosen.
+        kv.wait_until(lambda: app.execute(
+            "return document.querySelector('[data-testid=personalization-fields] input[name=role]').value")
+            == "Indie developer", 20, what="the stored role")
+        self.assertEqual(app.execute(
+            "return document.querySelector('[data-testid=personalization-fields] textarea[name=goals]').value"),
+            "Ship the beta\nWrite docs")
+        self.assertEqual(app.execute(
+            "return [...document.querySelectorAll('[data-testid=personalization-fields] input:checked')]"
+            ".map((e) => e.value);"), ["direct", "quality", "learning"])
+        self.assertEqual(app.invoke("qor_get_ai_personalization")["focus"], "learning,quality")
+
+        ui.open_tab("workSchedule")
+        ui.wait_text("[data-testid=schedule-summary]", "Daily standard 9h · Weekly standard 45h", timeout=20)
+        ui.click_x("//button[normalize-space()='Sat']")
+        ui.set_value("input[name=end]", "17:30")
+        ui.wait_text("[data-testid=schedule-summary]", "Daily standard 8.5h · Weekly standard 51h")
+        app.click("[data-testid=schedule-save]")
+        ui.wait_text("[data-testid=schedule-message]", "Saved", timeout=20)
+        # An end before the start is the program's refusal, in the user's words.
+        ui.set_value("input[name=end]", "08:00")
+        app.click("[data-testid=schedule-save]")
+        ui.wait_text("[data-testid=schedule-message]", "End time must be after start time.", timeout=20)
+
+        self.reload_tab("workSchedule")
+        ui.wait_text("[data-testid=schedule-summary]", "Daily standard 8.5h · Weekly standard 51h", timeout=20)
+        self.assertEqual(app.execute("return document.querySelector('input[name=end]').value"), "17:30")
+
+
 if __name__ == "__main__":
     unittest.main()
