@@ -149,7 +149,9 @@ std::string ai_chat_request(const AiChatInput& input, const http::ClientOptions&
 
   std::optional<std::string> answer;
   try {
-    answer = messages_api ? messages_answer(parse_reply(body, {{"content", "[0]", "text"}}))
+    // Only the chat-completions reading refuses a repeated member it reads;
+    // a messages reply keeps its last copy, as it always has.
+    answer = messages_api ? messages_answer(parse_reply(body, {}))
                           : chat_answer(parse_reply(body, {{"choices", "[]", "message", "content"}}));
   } catch (const JsonReadError& e) {
     unreadable(e.what());

@@ -173,8 +173,9 @@ TEST_F(AiClientTest, ExtraMembersAreIgnored) {
   EXPECT_EQ(outcome(input("openai_compatible")), "ok: ok");
 }
 
-// Providers may repeat members the reader passes over; a repeat of a member it
-// reads leaves the answer ambiguous and makes the body unreadable.
+// Providers may repeat members the reader passes over; in a chat-completions
+// reply a repeat of a member it reads leaves the answer ambiguous and makes
+// the body unreadable.
 TEST_F(AiClientTest, OnlyRepeatsOfTheMembersReadMakeABodyUnreadable) {
   const std::string unreadable = "ai.request: 解析响应失败: duplicate field ";
   struct Case {
@@ -206,8 +207,9 @@ TEST_F(AiClientTest, OnlyRepeatsOfTheMembersReadMakeABodyUnreadable) {
       // Only the first content block is read.
       {"anthropic", R"({"content":[{"text":"ok"},{"text":"a","text":"b"}]})", "ok: ok"},
       {"anthropic", R"({"usage":{"content":1,"content":2},"content":[{"text":"ok"}]})", "ok: ok"},
-      {"anthropic", R"({"content":[{"text":"first"}],"content":[{"text":"second"}]})", unreadable + "`content`"},
-      {"anthropic", R"({"content":[{"text":"first","text":"second"}]})", unreadable + "`text`"},
+      // A messages reply has no rule against repeats: the last copy counts.
+      {"anthropic", R"({"content":[{"text":"first"}],"content":[{"text":"second"}]})", "ok: second"},
+      {"anthropic", R"({"content":[{"text":"first","text":"second"}]})", "ok: second"},
   };
   for (const Case& c : cases) {
     answer_raw(200, c.body);
