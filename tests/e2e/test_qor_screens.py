@@ -12,6 +12,7 @@ import os
 import re
 import sys
 import unittest
+import urllib.request
 
 import kvdriver as kv
 from test_qor_account import AccountStandin
@@ -462,6 +463,62 @@ class SignedInFlowsTest(SignedInCase):
         ui.wait_text("[data-testid=schedule-summary]", "Daily standard 8.5h · Weekly standard 51h", timeout=20)
         self.assertEqual(app.execute("return document.querySelector('input[name=end]').value"), "17:30")
 
+
+class SignInHandOverTest(SignedInCase):
+    """Sign-ins the web site hands over, each to a program started afresh."""
+
+    def restart_with_link(self, email):
+        """The program started again with a sign-in link as the web site
+        hands one over, minted by the stand-in. A driven copy never takes part
+        in the single-instance hand-over, so the link comes as a launch
+        argument, added by a small wrapper around the program."""
+        req = urllib.request.Request(self.standin.base_url + "/_standin/transfer-token",
+                                     data=json.dumps({"email": email}).encode(), method="POST",
+                                     headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(req, timeout=10) as r:
+            token = json.loads(r.read())["token"]
+        wrapper = os.path.join(self.profile.root, "with-link.sh")
+        with open(wrapper, "w") as f:
+            f.write(f'#!/bin/sh\nexec "{kv.BINARY}" "$@" "kelvarion://signin?tt={token}"\n')
+        os.chmod(wrapper, 0o755)
+        cls = type(self)
+        pids = cls.app.app_pids()
+        cls.app.close()
+        for pid in pids:
+            kv.wait_until(lambda: not kv.process_alive(pid), 20, what="the program to end")
+        cls.app = kv.Session(cls.display, cls.profile, binary=wrapper).__enter__()
+        cls.app.wait_for_page()
+        cls.ui = QorScreens(cls.app)
+        return cls.app, cls.ui
+
+    def test_a_web_sign_in_handed_over_asks_before_it_replaces_the_session(self):
+        overlay = "[data-testid=signin-overlay]"
+        question = {"en": f"Sign in as {self.EMAIL}?", "zh-CN": f"以 {self.EMAIL} 登录？"}
+        for lang, theme in MODES:
+            with self.subTest(lang=lang, theme=theme):
+                self.app.invoke("set_language", {"lang": lang})
+                self.app.execute("localStorage.setItem('kelvarion-theme', arguments[0]); return true;", theme)
+                app, ui = self.restart_with_link(self.EMAIL)
+                # Someone is signed in, so the page asks before anything changes.
+                app.find(overlay + " [data-testid=signin-accept]", timeout=30)
+                self.assertIn(question[lang], ui.text(overlay))
+                self.assertEqual(ui.leftovers(), [])
+                ui.shot_as(f"qor-signin-consent-{lang}-{theme}.png")
+                # Escape does not answer for the user.
+                app._session("POST", "/actions", {"actions": [{"type": "key", "id": "keys", "actions": [
+                    {"type": "keyDown", "value": "\ue00c"}, {"type": "keyUp", "value": "\ue00c"}]}]})
+                app.find(overlay + " [data-testid=signin-accept]")
+                if (lang, theme) != MODES[-1]:
+                    app.click("[data-testid=signin-decline]")
+                    ui.gone(overlay)
+        app, ui = self.app, self.ui
+        app.click("[data-testid=signin-accept]")
+        ui.gone(overlay, timeout=30)
+        status = app.invoke("qor_status")
+        self.assertTrue(status["loggedIn"])
+        self.assertEqual(status["email"], self.EMAIL)
+        self.assertEqual(len([line for line in self.standin.log_lines() if line.startswith("exchange ")]),
+                         len(MODES))
 
 if __name__ == "__main__":
     unittest.main()
