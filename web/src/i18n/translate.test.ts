@@ -55,6 +55,8 @@ describe("translateError", () => {
     [zh, "ai.something_new", "ai.something_new"],
     [en, "ai.request: timeout", "ai.request: timeout"],
     [en, "webdav.status: 503", "webdav.status: 503"],
+    [zh, "webdav.status: 409 Conflict", "webdav.status: 409 Conflict"],
+    [zh, "webdav.network: connection refused", "webdav.network: connection refused"],
     [en, "数据库错误: disk I/O error", "数据库错误: disk I/O error"],
     [en, "common.ok", "common.ok"], // only "errors." entries translate
   ])("%#: %s", (t, text, shown) => expect(translateError(t, text)).toBe(shown));
