@@ -8,6 +8,7 @@ import { answerMark, noticePendingSignIn, rememberWebsiteSignIn } from "../accou
 import { useQorBuild } from "../account/useQorBuild";
 import { usePolling } from "../lib/usePolling";
 import { useStableCallback } from "../lib/useStableCallback";
+import { useAccountStore } from "../stores/accountStore";
 import { useT } from "../stores/localeStore";
 import { useSignInStore } from "../stores/signInStore";
 
@@ -18,6 +19,7 @@ function useAccount() {
   const [status, setStatus] = useState<QorStatus | null>(null);
   const [profile, setProfile] = useState<ProfileView | null>(null);
   const seq = useSignInStore((s) => s.seq);
+  const changes = useAccountStore((s) => s.changes);
 
   const refresh = useStableCallback(async (stillCurrent: () => boolean = () => true) => {
     const mark = answerMark();
@@ -45,13 +47,14 @@ function useAccount() {
   // The poll runs from the start, before the edition is known.
   usePolling(refresh, ACCOUNT_POLL_MS);
 
-  // A web sign-in that just ended shows without waiting for the next poll.
-  const seenSeq = useRef(seq);
+  // A web sign-in that just ended, or an account action taken on a screen,
+  // shows without waiting for the next poll.
+  const seen = useRef({ seq, changes });
   useEffect(() => {
-    if (seq === seenSeq.current) return;
-    seenSeq.current = seq;
+    if (seq === seen.current.seq && changes === seen.current.changes) return;
+    seen.current = { seq, changes };
     void refresh();
-  }, [seq, refresh]);
+  }, [seq, changes, refresh]);
 
   return { status, profile };
 }

@@ -1,7 +1,11 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen } from "@testing-library/react";
+import { MemoryRouter } from "react-router-dom";
 import { fail, installFakeBridge, type FakeBridge, type Responder } from "../../test/fakeBridge";
 import { deferred, qorStatus, settle, signedOut } from "../../test/qor";
+import { makeTranslator } from "../../i18n/translate";
+import { useLocaleStore } from "../../stores/localeStore";
+import { AccountButton } from "../../frame/AccountButton";
 import { AccountSection } from "./AccountSection";
 
 async function mount(replies: Record<string, unknown | Responder>, onAccountChange = vi.fn()) {
@@ -230,8 +234,78 @@ describe("AccountSection signed in", () => {
     expect(screen.getByTestId("server-url").textContent).toBe("http://127.0.0.1:8080");
   });
 
+  it.each([
+    ["en", "https://accounts.kelvarion.invalid", "Server (built-in, no setup needed): "],
+    ["en", "https://accounts.kelvarion.invalid/", "Server (built-in, no setup needed): "],
+    ["en", "http://127.0.0.1:8080", "Server (set by you): "],
+    ["zh-CN", "https://accounts.kelvarion.invalid", "服务器（已内置，无需填写）："],
+    ["zh-CN", "https://qor.example.org", "服务器（自行设置）："],
+  ] as const)("in %s the server %s is labelled %j", async (locale, serverUrl, label) => {
+    useLocaleStore.setState({ locale, t: makeTranslator(locale) });
+    try {
+      await mount({ qor_status: qorStatus({ serverUrl }) });
+      expect(screen.getByTestId("server-label").textContent).toBe(label);
+    } finally {
+      useLocaleStore.setState({ locale: "en", t: makeTranslator("en") });
+    }
+  });
+
   it("a build without the edition shows only its note", async () => {
     await mount({ is_qor_build: false });
     expect(screen.getByTestId("account-section").textContent).toBe("Qor AccountThis edition has no Qor account features.");
+  });
+});
+
+describe("AccountSection and the sidebar's account button", () => {
+  async function mountWithButton(replies: Record<string, unknown | Responder>) {
+    const fake = installFakeBridge({ is_qor_build: true, qor_get_profile: { nickname: null, avatar: null }, ...replies });
+    render(
+      <MemoryRouter>
+        <AccountButton />
+        <AccountSection />
+      </MemoryRouter>,
+    );
+    await settle();
+    return fake;
+  }
+  const accountButton = () => screen.getByTestId("account-button").textContent;
+
+  it("the button follows a sign-in and a sign-out at once, not at its next poll", async () => {
+    let status = signedOut();
+    await mountWithButton({
+      qor_status: () => status,
+      qor_login: () => {
+        status = qorStatus();
+        return null;
+      },
+      qor_logout: () => {
+        status = signedOut();
+        return null;
+      },
+    });
+    expect(accountButton()).toBe("Sign in / Sign up");
+    type("email", "ada@example.com");
+    type("password", "secret");
+    fireEvent.click(button("login"));
+    await settle();
+    expect(accountButton()).toBe("Aada");
+    fireEvent.click(button("logout"));
+    await settle();
+    expect(accountButton()).toBe("Sign in / Sign up");
+  });
+
+  // The section re-reads the status itself after an unlock, not after a
+  // sign-up; every further read is the button's.
+  it.each([
+    ["unlock", qorStatus({ unlocked: false }), () => type("unlockPassword", "pw"), 2],
+    ["register", signedOut(), () => (type("email", "ada@example.com"), type("password", "pw")), 1],
+  ] as const)("after %s the button asks for the status again", async (action, status, fill, reads) => {
+    const fake = await mountWithButton({ qor_status: status, qor_unlock: null, qor_register: { expiresIn: 600, recoveryCode: null } });
+    const statusReads = () => fake.namesCalled().filter((n) => n === "qor_status").length;
+    const before = statusReads();
+    fill();
+    fireEvent.click(button(action));
+    await settle();
+    expect(statusReads()).toBe(before + reads);
   });
 });

@@ -2,12 +2,13 @@ import { useEffect, useId, useState } from "react";
 import { Download, LogIn, LogOut, Server, UserPlus } from "lucide-react";
 import { api } from "../../api/api";
 import type { QorStatus } from "../../api/types";
-import { DEFAULT_SERVER_URL } from "../../account/serverUrl";
+import { DEFAULT_SERVER_URL, isBuiltInServer } from "../../account/serverUrl";
 import { useQorBuild } from "../../account/useQorBuild";
 import { Button } from "../../components/Button";
 import { FieldError } from "../../components/TextField";
 import { INPUT_CLASS, LABEL_CLASS } from "../../components/formStyles";
 import { useStableCallback } from "../../lib/useStableCallback";
+import { useAccountStore } from "../../stores/accountStore";
 import { useT } from "../../stores/localeStore";
 import { RECOVERY_FILE_NAME, downloadText, looksLikeEmail, recoveryFileText } from "./profileFormat";
 import { ActionIcon, BusyLine, Card, MessageLine, useTabAction } from "./profileUi";
@@ -66,8 +67,10 @@ export function AccountSection({ onAccountChange }: { onAccountChange?: () => vo
     return ok;
   };
 
+  // The sidebar's account button hears of it too, not only at its next poll.
   const changed = async () => {
     await loadStatus();
+    useAccountStore.getState().changed();
     onAccountChange?.();
   };
 
@@ -78,6 +81,7 @@ export function AccountSection({ onAccountChange }: { onAccountChange?: () => vo
     setRecoverySaved(false);
     void run("register", async () => {
       const reply = await api.qor.register(trimmedEmail, password, e2e);
+      useAccountStore.getState().changed();
       setVerifyStep(true);
       setRecoveryCode(reply?.recoveryCode ?? null);
       return { kind: "ok", text: t("qor.registerSent") };
@@ -92,6 +96,7 @@ export function AccountSection({ onAccountChange }: { onAccountChange?: () => vo
     setCodeError(null);
     void run("verify", async () => {
       await api.qor.verify(trimmedEmail, code.trim());
+      useAccountStore.getState().changed();
       setVerifyStep(false);
       setCode("");
       setRecoveryCode(null);
@@ -128,6 +133,7 @@ export function AccountSection({ onAccountChange }: { onAccountChange?: () => vo
     });
 
   const signedIn = status?.loggedIn === true;
+  const serverUrl = status?.serverUrl ?? DEFAULT_SERVER_URL;
 
   return (
     <Card testId="account-section">
@@ -135,12 +141,12 @@ export function AccountSection({ onAccountChange }: { onAccountChange?: () => vo
       <p className="mt-1 text-sm text-muted-foreground">{t("qor.hint")}</p>
       <p className="mt-2 flex min-w-0 items-center gap-1.5 text-xs text-muted-foreground">
         <Server className="size-3.5 shrink-0" aria-hidden />
-        <span className="shrink-0">
-          {t("qor.serverCurrent")}
-          {"："}
+        <span className="shrink-0" data-testid="server-label">
+          {t(isBuiltInServer(serverUrl) ? "qor.serverCurrent" : "qor.serverCustom")}
+          {t("common.colon")}
         </span>
         <span className="truncate font-mono" data-testid="server-url">
-          {status?.serverUrl ?? DEFAULT_SERVER_URL}
+          {serverUrl}
         </span>
       </p>
 
@@ -172,7 +178,7 @@ export function AccountSection({ onAccountChange }: { onAccountChange?: () => vo
                     autoComplete="off"
                     onChange={(e) => setPassword(e.target.value)}
                   />
-                  <Button type="submit" disabled={busy} data-testid="unlock">
+                  <Button type="submit" disabled={busy} className="shrink-0 whitespace-nowrap" data-testid="unlock">
                     <ActionIcon running={doing === "unlock"} />
                     {t("qor.unlockBtn")}
                   </Button>
@@ -270,7 +276,12 @@ export function AccountSection({ onAccountChange }: { onAccountChange?: () => vo
                     />
                     <FieldError id={`${ids}-code-error`} message={codeError} />
                   </div>
-                  <Button onClick={verify} disabled={busy || (recoveryCode !== null && !recoverySaved)} data-testid="verify">
+                  <Button
+                    onClick={verify}
+                    disabled={busy || (recoveryCode !== null && !recoverySaved)}
+                    className="shrink-0 whitespace-nowrap"
+                    data-testid="verify"
+                  >
                     <ActionIcon running={doing === "verify"} />
                     {t("qor.verifyBtn")}
                   </Button>

@@ -78,7 +78,7 @@ export function ProfileCard({ frame, onPickAvatar }: { frame: ProfileFrame; onPi
             autoComplete="off"
             onChange={(e) => frame.setNickname(limitChars(e.target.value, NICKNAME_MAX_CHARS))}
           />
-          <Button type="submit" disabled={busy} data-testid="nickname-save">
+          <Button type="submit" disabled={busy} className="shrink-0 whitespace-nowrap" data-testid="nickname-save">
             <ActionIcon running={doing === "nickname"} />
             {t("profile.save")}
           </Button>
