@@ -1,40 +1,16 @@
 #include "tests/standins/qor_standin.hpp"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace kv::test {
 namespace {
-
-std::string read_line(int fd) {
-  std::string line;
-  char c;
-  while (true) {
-    ssize_t n = ::read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || c == '\n') return line;
-    line.push_back(c);
-  }
-}
-
-void stop(pid_t pid) {
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-}
 
 // One HTTP/1.1 exchange on loopback with the connection closed afterwards:
 // the knobs need nothing more, and the program's own HTTP client stays out
@@ -70,36 +46,16 @@ std::string knob_exchange(int port, const std::string& request) {
 
 }  // namespace
 
-QorStandin::QorStandin() {
-  std::vector<std::string> args = {"python3", std::string(KV_STANDINS_DIR) + "/qor_account_standin.py"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("stand-in: no pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  // Debian's own interpreter: a version manager's shim costs a chain of scripts.
-  const char* python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-  const int rc = ::posix_spawnp(&pid_, python, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (rc != 0) {
-    ::close(out[0]);
-    throw std::runtime_error(std::string("stand-in: python3: ") + std::strerror(rc));
-  }
-  const std::string line = read_line(out[0]);
-  ::close(out[0]);
+QorStandin::QorStandin() : process_("stand-in", "qor_account_standin.py", {}) {
   try {
-    port_ = std::stoi(line);
+    port_ = std::stoi(process_.first_line());
   } catch (const std::exception&) {
-    stop(pid_);
+    process_.stop();
     throw std::runtime_error("the account-service stand-in did not start");
   }
 }
 
-QorStandin::~QorStandin() { stop(pid_); }
+QorStandin::~QorStandin() = default;
 
 std::string QorStandin::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 

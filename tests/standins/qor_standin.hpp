@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/core/json.hpp"
+#include "tests/standins/script_process.hpp"
 
 namespace kv::test {
 
@@ -46,7 +47,7 @@ class QorStandin {
   std::string verification_code(const std::string& email) const;
 
  private:
-  pid_t pid_ = -1;
+  ScriptProcess process_;
   int port_ = 0;
 };
 

@@ -8,8 +8,11 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "tests/standins/script_process.hpp"
 
 namespace kv::test {
 
@@ -36,14 +39,14 @@ class WebdavServer {
   // The served folder on disk: what a test puts there, the server lists.
   const std::filesystem::path& root() const { return root_; }
   const Account& account() const { return account_; }
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return process_->pid(); }
 
  private:
   Account account_;
   std::filesystem::path folder_;
   std::filesystem::path root_;
   std::string origin_;
-  pid_t pid_ = -1;
+  std::unique_ptr<ScriptProcess> process_;
 };
 
 }  // namespace kv::test
