@@ -82,7 +82,8 @@ DialogAnswer FileDialogs::ask(FileDialogKind kind, const FileDialogRequest& requ
 }
 
 void FileDialogs::show(FileDialogKind kind, const FileDialogRequest& request,
-                       std::function<void(DialogAnswer)> done) {
+                       std::function<void(DialogAnswer)> done,
+                       const std::optional<std::filesystem::path>& folder) {
   if (auto dir = platform::harness_dir()) {
     done(harness_dialog_answer(*dir, kind, request));
     return;
@@ -105,6 +106,7 @@ void FileDialogs::show(FileDialogKind kind, const FileDialogRequest& request,
     for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
     gtk_file_chooser_add_filter(chooser, filter);  // takes ownership
   }
+  if (folder) gtk_file_chooser_set_current_folder(chooser, folder->c_str());
   if (save) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (!request.default_name.empty())

@@ -24,9 +24,11 @@ class FileDialogs {
   // From any thread but the main one: shows the dialog and waits.
   DialogAnswer ask(FileDialogKind kind, const FileDialogRequest& request);
 
-  // Main thread: shows the dialog; `done` runs on the main thread.
+  // Main thread: shows the dialog, opened in `folder` when one is given;
+  // `done` runs on the main thread.
   void show(FileDialogKind kind, const FileDialogRequest& request,
-            std::function<void(DialogAnswer)> done);
+            std::function<void(DialogAnswer)> done,
+            const std::optional<std::filesystem::path>& folder = std::nullopt);
 
   // Main thread, at exit: every open dialog ends as cancelled, and so does
   // every later request. The caller then runs the main loop's pending jobs

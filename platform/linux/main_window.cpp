@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/linux/asset_server.hpp"
+#include "platform/linux/downloads.hpp"
 #include "platform/linux/ports/harness.hpp"
 #include "src/core/os_ports.hpp"
 #include "src/core/url_policy.hpp"
@@ -49,6 +50,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   std::string uri = raw ? raw : "";
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && allowed_in_page(uri)) {
     webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // A file the page built is saved, never shown in place of the page;
+  // where it goes is asked when the download starts.
+  if (is_page_made_download(uri)) {
+    webkit_policy_decision_download(decision);
     return TRUE;
   }
   // Never a second window, never another origin in this one.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/linux/asset_server.hpp"
+#include "platform/linux/downloads.hpp"
 #include "platform/linux/error_dialog.hpp"
 #include "platform/linux/executable.hpp"
 #include "platform/linux/file_dialogs.hpp"
@@ -80,6 +81,7 @@ class Shell final : public Host {
     g_object_unref(content);
     bridge_->attach(window_.view);
     dialogs_.set_parent(window_.window);
+    accept_page_downloads(window_.web_context, dialogs_);
     plugins_.set_window(window_.window);
     g_signal_connect(window_.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self_ptr) {
                        static_cast<Shell*>(self_ptr)->on_window_destroyed();
