@@ -5,10 +5,3 @@
  * a reserved domain until the service exists.
  */
 export const DEFAULT_SERVER_URL: string = import.meta.env.VITE_KV_QOR_SERVER_URL || "https://accounts.kelvarion.invalid";
-
-const withoutTrailingSlash = (url: string) => url.replace(/\/+$/, "");
-
-/** Whether an address is the built-in service's, trailing slashes aside. */
-export function isBuiltInServer(url: string): boolean {
-  return withoutTrailingSlash(url) === withoutTrailingSlash(DEFAULT_SERVER_URL);
-}

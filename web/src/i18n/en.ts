@@ -24,7 +24,6 @@ export const en: Readonly<Record<string, string>> = {
   "common.deleteTask": "Delete task",
   "common.newProject": "New project",
   "common.editProject": "Edit project",
-  "common.colon": ": ",
 
   "brand.name": "Kelvarion",
   "brand.tagline": "Kelvarion · Record what you've done",
@@ -417,7 +416,6 @@ export const en: Readonly<Record<string, string>> = {
   "qor.loginOrRegister": "Sign in / Sign up",
   "qor.loginHint": "Sign in or sign up on the Kelvarion website",
   "qor.serverCurrent": "Server (built-in, no setup needed)",
-  "qor.serverCustom": "Server (set by you)",
   "qor.confirmSignIn": "Sign in as {email}?",
   "qor.confirmSignInHint": "The Kelvarion website handed a sign-in to this app. Go ahead only if you started it yourself.",
   "qor.confirmSignInBtn": "Sign in",

@@ -23,7 +23,6 @@ export const zhCN: Readonly<Record<string, string>> = {
   "common.deleteTask": "删除任务",
   "common.newProject": "新建项目",
   "common.editProject": "编辑项目",
-  "common.colon": "：",
 
   "brand.name": "Kelvarion",
   "brand.tagline": "栖禾 · 记录你的来时路",
@@ -406,7 +405,6 @@ export const zhCN: Readonly<Record<string, string>> = {
   "qor.loginOrRegister": "登录 / 注册",
   "qor.loginHint": "前往 Kelvarion 官网登录或注册",
   "qor.serverCurrent": "服务器（已内置，无需填写）",
-  "qor.serverCustom": "服务器（自行设置）",
   "qor.confirmSignIn": "以 {email} 登录？",
   "qor.confirmSignInHint": "Kelvarion 官网将一次登录转交给了本应用。只有确认是你本人发起时才继续。",
   "qor.confirmSignInBtn": "登录",

@@ -3,8 +3,6 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter } from "react-router-dom";
 import { fail, installFakeBridge, type FakeBridge, type Responder } from "../../test/fakeBridge";
 import { deferred, qorStatus, settle, signedOut } from "../../test/qor";
-import { makeTranslator } from "../../i18n/translate";
-import { useLocaleStore } from "../../stores/localeStore";
 import { AccountButton } from "../../frame/AccountButton";
 import { AccountSection } from "./AccountSection";
 
@@ -232,22 +230,6 @@ describe("AccountSection signed in", () => {
     pending.resolve(qorStatus({ serverUrl: "http://127.0.0.1:8080" }));
     await settle();
     expect(screen.getByTestId("server-url").textContent).toBe("http://127.0.0.1:8080");
-  });
-
-  it.each([
-    ["en", "https://accounts.kelvarion.invalid", "Server (built-in, no setup needed): "],
-    ["en", "https://accounts.kelvarion.invalid/", "Server (built-in, no setup needed): "],
-    ["en", "http://127.0.0.1:8080", "Server (set by you): "],
-    ["zh-CN", "https://accounts.kelvarion.invalid", "服务器（已内置，无需填写）："],
-    ["zh-CN", "https://qor.example.org", "服务器（自行设置）："],
-  ] as const)("in %s the server %s is labelled %j", async (locale, serverUrl, label) => {
-    useLocaleStore.setState({ locale, t: makeTranslator(locale) });
-    try {
-      await mount({ qor_status: qorStatus({ serverUrl }) });
-      expect(screen.getByTestId("server-label").textContent).toBe(label);
-    } finally {
-      useLocaleStore.setState({ locale: "en", t: makeTranslator("en") });
-    }
   });
 
   it("a build without the edition shows only its note", async () => {

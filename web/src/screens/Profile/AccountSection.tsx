@@ -2,7 +2,7 @@ import { useEffect, useId, useState } from "react";
 import { Download, LogIn, LogOut, Server, UserPlus } from "lucide-react";
 import { api } from "../../api/api";
 import type { QorStatus } from "../../api/types";
-import { DEFAULT_SERVER_URL, isBuiltInServer } from "../../account/serverUrl";
+import { DEFAULT_SERVER_URL } from "../../account/serverUrl";
 import { useQorBuild } from "../../account/useQorBuild";
 import { Button } from "../../components/Button";
 import { FieldError } from "../../components/TextField";
@@ -142,8 +142,8 @@ export function AccountSection({ onAccountChange }: { onAccountChange?: () => vo
       <p className="mt-2 flex min-w-0 items-center gap-1.5 text-xs text-muted-foreground">
         <Server className="size-3.5 shrink-0" aria-hidden />
         <span className="shrink-0" data-testid="server-label">
-          {t(isBuiltInServer(serverUrl) ? "qor.serverCurrent" : "qor.serverCustom")}
-          {t("common.colon")}
+          {t("qor.serverCurrent")}
+          {"："}
         </span>
         <span className="truncate font-mono" data-testid="server-url">
           {serverUrl}
