@@ -313,6 +313,28 @@ class Session:
             "return document.readyState === 'complete' && !!window.__KELVARION__"),
             timeout, what="the app page")
 
+    def reload_in(self, lang, theme=None, fonts_loaded=False):
+        """Reloads the page in a language (and colour mode) and waits for the
+        new page's sidebar to speak it."""
+        self.invoke("set_language", {"lang": lang})
+        # The mark tells the old page from the new one. The reload waits for
+        # the script's answer: a reload inside the script can unload the page
+        # before the driver has it.
+        self.execute("window.__kvOldPage = true;"
+                     "if (arguments[0]) localStorage.setItem('kelvarion-theme', arguments[0]);"
+                     "setTimeout(() => location.reload(), 0); return true;", theme)
+        tasks_label = {"en": "Tasks", "zh-CN": "任务"}[lang]
+
+        def new_page_up():
+            try:
+                return self.execute(
+                    "const a = document.querySelector(\"nav a[href='#/tasks']\");"
+                    "return !window.__kvOldPage && !!a && a.textContent.trim() === arguments[0]"
+                    "  && (!arguments[1] || document.fonts.status === 'loaded');", tasks_label, fonts_loaded)
+            except RuntimeError:
+                return False  # asked while the old page was unloading
+        wait_until(new_page_up, 20, what=f"the page in {lang}")
+
     def find(self, css, timeout=10):
         def look():
             try:

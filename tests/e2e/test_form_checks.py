@@ -30,22 +30,7 @@ class FormChecksTest(ScreensTest):
 
     def open_in(self, lang, theme):
         """Reloads the page in a language and colour mode."""
-        app = self.app
-        app.invoke("set_language", {"lang": lang})
-        # The reload waits for the script's answer: a reload inside the script
-        # can unload the page before the driver has it.
-        app.execute("window.__kvOldPage = true; localStorage.setItem('kelvarion-theme', arguments[0]);"
-                    "setTimeout(() => location.reload(), 0); return true;", theme)
-
-        def new_page_up():
-            try:
-                return app.execute(
-                    "const a = document.querySelector(\"nav a[href='#/tasks']\");"
-                    "return !window.__kvOldPage && !!a && a.textContent.trim() === arguments[0];",
-                    TEXTS[lang]["tasks"])
-            except RuntimeError:
-                return False  # asked while the old page was unloading
-        kv.wait_until(new_page_up, 20, what=f"the page in {lang}")
+        self.app.reload_in(lang, theme)
 
     def close_dialogs(self):
         self.app.execute("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape'})); return true;")

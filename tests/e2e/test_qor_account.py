@@ -11,68 +11,18 @@ password, login proof, token or recovery code in clear."""
 
 import json
 import os
-import re
-import subprocess
-import sys
 import unittest
-import urllib.request
 
 import kvdriver as kv
+from account_standin import AccountStandin
 
 SHOTS = os.environ.get("KELVARION_E2E_SHOTS", "")
-STANDIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standins", "qor_account_standin.py")
 PASSWORD = "correct horse battery staple"
 SEALED = "kvsealed:"
 SECRET_KEYS = ("authKey", "accessToken", "refreshToken")
 WRONG_PASSWORD_TEXT = "加密失败: 解锁失败（密码或恢复码不正确）"
 MODES = (("en", "light"), ("en", "dark"), ("zh-CN", "light"), ("zh-CN", "dark"))
-TASKS_LABEL = {"en": "Tasks", "zh-CN": "任务"}
 LOGGED_IN_AS = {"en": "Logged in as {}", "zh-CN": "已登录：{}"}
-
-
-class AccountStandin:
-    """The account-service stand-in as a subprocess with its log in a file."""
-
-    def __init__(self, folder):
-        self.log_path = os.path.join(folder, "standin.log")
-        self.proc = subprocess.Popen([sys.executable, STANDIN, "--log", self.log_path],
-                                     stdout=subprocess.PIPE, text=True)
-        port = self.proc.stdout.readline().strip()
-        if not port:
-            self.proc.kill()
-            raise RuntimeError("the account stand-in did not start")
-        self.base_url = f"http://127.0.0.1:{port}"
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(10)
-        self.proc.stdout.close()
-
-    def _call(self, method, path):
-        req = urllib.request.Request(self.base_url + path, data=b"{}" if method == "POST" else None,
-                                     method=method, headers={"Content-Type": "application/json"})
-        with urllib.request.urlopen(req, timeout=10) as r:
-            return json.loads(r.read())
-
-    def count(self, route):
-        return self._call("GET", "/_standin/counters").get(route, 0)
-
-    def state(self):
-        return self._call("GET", "/_standin/state")
-
-    def log_lines(self):
-        with open(self.log_path, encoding="utf-8") as f:
-            return [line.rstrip("\n") for line in f]
-
-    def verification_code(self, email):
-        found = [m.group(1) for m in (re.fullmatch(rf"verification code for {re.escape(email)}: (\d+)", line)
-                                      for line in self.log_lines()) if m]
-        if len(found) != 1:
-            raise AssertionError(f"expected one verification code for {email} in {self.log_lines()}")
-        return found[0]
-
-    def sign_ins(self, email):
-        return [line for line in self.log_lines() if line.startswith(f"login {email} ")]
 
 
 class AccountTest(unittest.TestCase):
@@ -113,19 +63,7 @@ class AccountTest(unittest.TestCase):
             20, what="the stand-in's address on the account card")
 
     def open_in(self, app, lang, theme):
-        app.invoke("set_language", {"lang": lang})
-        app.execute("window.__kvOldPage = true; localStorage.setItem('kelvarion-theme', arguments[0]);"
-                    "setTimeout(() => location.reload(), 0); return true;", theme)
-
-        def new_page_up():
-            try:
-                return app.execute(
-                    "const a = document.querySelector(\"nav a[href='#/tasks']\");"
-                    "return !window.__kvOldPage && !!a && a.textContent.trim() === arguments[0];",
-                    TASKS_LABEL[lang])
-            except RuntimeError:
-                return False  # asked while the old page was unloading
-        kv.wait_until(new_page_up, 20, what=f"the page in {lang}")
+        app.reload_in(lang, theme)
 
     def text_of(self, app, css):
         return app.execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", css)

@@ -15,7 +15,8 @@ import unittest
 import urllib.request
 
 import kvdriver as kv
-from test_qor_account import AccountStandin, SEALED
+from account_standin import AccountStandin
+from test_qor_account import SEALED
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standins"))
 import webdav_server  # noqa: E402

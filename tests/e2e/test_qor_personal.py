@@ -12,17 +12,14 @@ what was saved."""
 import json
 import os
 import re
-import subprocess
-import sys
 import unittest
 
 import kvdriver as kv
+from account_standin import AccountStandin
 from ai_provider_standin import KEY, ProviderStandin
 
-STANDIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standins", "qor_account_standin.py")
 PASSWORD = "correct horse battery staple"
 SIGNED_OUT = "状态错误: 尚未登录"
-TASKS_LABEL = {"en": "Tasks", "zh-CN": "任务"}
 STARTERS_ZH = ["行百里者半九十", "不忘初心，方得始终", "一张一弛，文武之道也", "临渊羡鱼，不如退而结网",
                "学而不思则罔，思而不学则殆"]
 STARTERS_EN = ["The darkest hour is just before the dawn.", "Where there's a will, there's a way.",
@@ -32,33 +29,6 @@ AVATAR = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAA
 CHECK_IN_EN = ("- After your conclusions, add a \"Goals check-in\" section: for each goal, state how this period "
                "relates to it, the progress and any drift; if a goal is unrelated, say so plainly; where there is "
                "drift, give concrete suggestions to get back on track.\n")
-
-
-class AccountStandin:
-    """The account-service stand-in as a subprocess, its log in a file."""
-
-    def __init__(self, folder):
-        self.log_path = os.path.join(folder, "standin.log")
-        self.proc = subprocess.Popen([sys.executable, STANDIN, "--log", self.log_path],
-                                     stdout=subprocess.PIPE, text=True)
-        port = self.proc.stdout.readline().strip()
-        if not port:
-            self.proc.kill()
-            raise RuntimeError("the account stand-in did not start")
-        self.base_url = f"http://127.0.0.1:{port}"
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(10)
-        self.proc.stdout.close()
-
-    def verification_code(self, email):
-        with open(self.log_path, encoding="utf-8") as f:
-            found = [m.group(1) for m in (re.fullmatch(rf"verification code for {re.escape(email)}: (\d+)",
-                                                       line.rstrip("\n")) for line in f) if m]
-        if len(found) != 1:
-            raise AssertionError(f"expected one verification code for {email}")
-        return found[0]
 
 
 class PersonalTest(unittest.TestCase):
@@ -98,18 +68,7 @@ class PersonalTest(unittest.TestCase):
         self.assertEqual(app.invoke("qor_status")["email"], email)
 
     def in_language(self, app, lang):
-        app.invoke("set_language", {"lang": lang})
-        app.execute("window.__kvOldPage = true; setTimeout(() => location.reload(), 0); return true;")
-
-        def new_page_up():
-            try:
-                return app.execute(
-                    "const a = document.querySelector(\"nav a[href='#/tasks']\");"
-                    "return !window.__kvOldPage && !!a && a.textContent.trim() === arguments[0];",
-                    TASKS_LABEL[lang])
-            except RuntimeError:
-                return False  # asked while the old page was unloading
-        kv.wait_until(new_page_up, 20, what=f"the page in {lang}")
+        app.reload_in(lang)
 
     def go(self, app, route, css):
         app.execute("location.hash = arguments[0]; return true;", "#" + route)

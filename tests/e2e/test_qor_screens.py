@@ -15,7 +15,7 @@ import unittest
 import urllib.request
 
 import kvdriver as kv
-from test_qor_account import AccountStandin
+from account_standin import AccountStandin
 from test_work_screens import Screens, xq
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standins"))
@@ -24,7 +24,6 @@ import webdav_server  # noqa: E402
 SHOTS = os.environ.get("KELVARION_E2E_SHOTS", "")
 PASSWORD = "a long and quiet password"
 MODES = (("en", "light"), ("en", "dark"), ("zh-CN", "light"), ("zh-CN", "dark"))
-TASKS_LABEL = {"en": "Tasks", "zh-CN": "任务"}
 TABS = ("profile", "soulNotes", "officialAi", "aiPersonalization", "workSchedule", "cloudBackup", "devices")
 SIGN_IN_LABEL = {"en": "Sign in / Sign up", "zh-CN": "登录 / 注册"}
 
@@ -69,20 +68,7 @@ class QorScreens(Screens):
     """Helpers of the Profile screen on top of the screen helpers."""
 
     def open_in(self, lang, theme):
-        app = self.app
-        app.invoke("set_language", {"lang": lang})
-        app.execute("window.__kvOldPage = true; localStorage.setItem('kelvarion-theme', arguments[0]);"
-                    "setTimeout(() => location.reload(), 0); return true;", theme)
-
-        def new_page_up():
-            try:
-                return app.execute(
-                    "const a = document.querySelector(\"nav a[href='#/tasks']\");"
-                    "return !window.__kvOldPage && !!a && a.textContent.trim() === arguments[0]"
-                    "  && document.fonts.status === 'loaded';", TASKS_LABEL[lang])
-            except RuntimeError:
-                return False  # asked while the old page was unloading
-        kv.wait_until(new_page_up, 20, what=f"the page in {lang}")
+        self.app.reload_in(lang, theme, fonts_loaded=True)
 
     def open_profile(self):
         self.app.execute("location.hash = '#/profile'; return true;")

@@ -8,64 +8,14 @@ server address, written before the first start."""
 
 import json
 import os
-import re
 import shutil
 import subprocess
-import sys
 import unittest
-import urllib.request
 
 import kvdriver as kv
+from account_standin import AccountStandin
 
-STANDIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standins", "qor_account_standin.py")
 PASSWORD = "correct horse battery staple"
-
-
-class Standin:
-    """The account-service stand-in as a subprocess."""
-
-    def __init__(self):
-        self.proc = subprocess.Popen([sys.executable, STANDIN], stdout=subprocess.PIPE, text=True)
-        port = self.proc.stdout.readline().strip()
-        if not port:
-            self.proc.kill()
-            raise RuntimeError("the account stand-in did not start")
-        self.base_url = f"http://127.0.0.1:{port}"
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(10)
-        self.proc.stdout.close()
-
-    def call(self, method, path, body=None):
-        data = json.dumps(body if body is not None else {}).encode() if method != "GET" else None
-        req = urllib.request.Request(self.base_url + path, data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
-        with urllib.request.urlopen(req, timeout=10) as r:
-            text = r.read()
-            return json.loads(text) if text else None
-
-    def count(self, route):
-        return self.call("GET", "/_standin/counters").get(route, 0)
-
-    def state(self):
-        return self.call("GET", "/_standin/state")
-
-    def mint(self, email):
-        """A transfer token for `email`, as the web site hands one out."""
-        return self.call("POST", "/_standin/transfer-token", {"email": email})["token"]
-
-    def put_account(self, email):
-        """An account without end-to-end encryption: signed in, it is unlocked."""
-        self.call("POST", "/_standin/account", {"email": email, "auth_key": "proof-" + email, "salt1": "00",
-                                                "salt2": "11", "wrapped_dek_kek": "", "e2e": False})
-
-    def verification_code(self, email):
-        for line in self.call("GET", "/_standin/log")["lines"]:
-            m = re.fullmatch(rf"verification code for {re.escape(email)}: (\d+)", line)
-            if m:
-                return m.group(1)
-        raise AssertionError(f"no verification code for {email}")
 
 
 class LinkedSession(kv.Session):
@@ -97,7 +47,7 @@ class QorServicesTest(unittest.TestCase):
     def setUp(self):
         self.display = kv.Display().__enter__()
         self.profile = kv.Profile()
-        self.standin = Standin()
+        self.standin = AccountStandin()
         self.procs = []
         os.makedirs(self.profile.data_dir)
         self.session_file = os.path.join(self.profile.data_dir, "qor-state.json")

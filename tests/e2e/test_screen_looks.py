@@ -31,7 +31,6 @@ git commit -m "ship it"
 """
 
 MODES = (("en", "light"), ("en", "dark"), ("zh-CN", "light"), ("zh-CN", "dark"))
-TASKS_LABEL = {"en": "Tasks", "zh-CN": "任务"}
 
 
 def decode_png(data):
@@ -110,20 +109,7 @@ class LooksTest(ScreensTest):
         cls.ai.__exit__(None, None, None)
 
     def open_in(self, lang, theme):
-        app = self.app
-        app.invoke("set_language", {"lang": lang})
-        app.execute("window.__kvOldPage = true; localStorage.setItem('kelvarion-theme', arguments[0]);"
-                    "setTimeout(() => location.reload(), 0); return true;", theme)
-
-        def new_page_up():
-            try:
-                return app.execute(
-                    "const a = document.querySelector(\"nav a[href='#/tasks']\");"
-                    "return !window.__kvOldPage && !!a && a.textContent.trim() === arguments[0]"
-                    "  && document.fonts.status === 'loaded';", TASKS_LABEL[lang])
-            except RuntimeError:
-                return False  # asked while the old page was unloading
-        kv.wait_until(new_page_up, 20, what=f"the page in {lang}")
+        self.app.reload_in(lang, theme, fonts_loaded=True)
 
     def element_pixels(self, css):
         """The element as WebKit painted it, cut from the window's picture

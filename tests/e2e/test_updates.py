@@ -22,7 +22,6 @@ TEST_BUILD = os.environ.get("KELVARION_TEST_BUILD_BIN", "")
 # Bytes after the end of an ELF file change nothing in how it runs.
 MARKER = b"\n#kelvarion-e2e-new-version\n"
 MODES = (("en", "light"), ("en", "dark"), ("zh-CN", "light"), ("zh-CN", "dark"))
-TASKS_LABEL = {"en": "Tasks", "zh-CN": "任务"}
 
 
 def text_of(app, css):
@@ -103,19 +102,7 @@ class UpdatesTest(unittest.TestCase):
         wait_text(app, "[data-testid=update-current]", lambda t: t.endswith("0.5.0-qor.1"), "the version")
 
     def open_in(self, app, lang, theme):
-        app.invoke("set_language", {"lang": lang})
-        app.execute("window.__kvOldPage = true; localStorage.setItem('kelvarion-theme', arguments[0]);"
-                    "setTimeout(() => location.reload(), 0); return true;", theme)
-
-        def new_page_up():
-            try:
-                return app.execute(
-                    "const a = document.querySelector(\"nav a[href='#/tasks']\");"
-                    "return !window.__kvOldPage && !!a && a.textContent.trim() === arguments[0];",
-                    TASKS_LABEL[lang])
-            except RuntimeError:
-                return False  # asked while the old page was unloading
-        kv.wait_until(new_page_up, 20, what=f"the page in {lang}")
+        app.reload_in(lang, theme)
 
     def shot(self, app, name):
         if SHOTS:

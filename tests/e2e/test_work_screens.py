@@ -355,23 +355,7 @@ class FormDialogWidthTest(ScreensTest):
     where two width classes on one panel would be settled by the sheet's order."""
 
     def open_in(self, lang, theme):
-        app = self.app
-        app.invoke("set_language", {"lang": lang})
-        # The mark tells the old page from the new one.
-        # The reload waits for the script's answer: a reload inside the script
-        # can unload the page before the driver has it.
-        app.execute("window.__kvOldPage = true; localStorage.setItem('kelvarion-theme', arguments[0]);"
-                    "setTimeout(() => location.reload(), 0); return true;", theme)
-        tasks_label = {"en": "Tasks", "zh-CN": "任务"}[lang]
-
-        def new_page_up():
-            try:
-                return app.execute(
-                    "const a = document.querySelector(\"nav a[href='#/tasks']\");"
-                    "return !window.__kvOldPage && !!a && a.textContent.trim() === arguments[0];", tasks_label)
-            except RuntimeError:
-                return False  # asked while the old page was unloading
-        kv.wait_until(new_page_up, 20, what=f"the page in {lang}")
+        self.app.reload_in(lang, theme)
 
     def panel_rem(self):
         return self.app.execute(
