@@ -8,7 +8,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import unittest
 import urllib.request
+
+import kvdriver as kv
 
 STANDIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standins",
                        "qor_account_standin.py")
@@ -69,3 +72,33 @@ class AccountStandin:
         """An account without end-to-end encryption: signed in, it is unlocked."""
         self.call("POST", "/_standin/account", {"email": email, "auth_key": "proof-" + email, "salt1": "00",
                                                 "salt2": "11", "wrapped_dek_kek": "", "e2e": False})
+
+
+class StandinAppTest(unittest.TestCase):
+    """Each case on its own display and profile, the program's session file
+    pointing at a fresh stand-in before the program first starts."""
+
+    def setUp(self):
+        self.display = kv.Display().__enter__()
+        self.profile = kv.Profile()
+        self.standin = AccountStandin(self.profile.root)
+        os.makedirs(self.profile.data_dir)
+        self.session_file = os.path.join(self.profile.data_dir, "qor-state.json")
+        with open(self.session_file, "w") as f:
+            json.dump({"serverUrl": self.standin.base_url}, f)
+
+    def tearDown(self):
+        self.standin.stop()
+        self.display.__exit__(None, None, None)
+        self.profile.remove()
+
+    def start(self):
+        app = kv.Session(self.display, self.profile).__enter__()
+        app.wait_for_page()
+        return app
+
+    def stop(self, app):
+        pids = app.app_pids()
+        app.close()
+        for pid in pids:
+            kv.wait_until(lambda: not kv.process_alive(pid), 20, what="the program to end")

@@ -14,7 +14,7 @@ import os
 import unittest
 
 import kvdriver as kv
-from account_standin import AccountStandin
+from account_standin import StandinAppTest
 
 SHOTS = os.environ.get("KELVARION_E2E_SHOTS", "")
 PASSWORD = "correct horse battery staple"
@@ -25,34 +25,11 @@ MODES = (("en", "light"), ("en", "dark"), ("zh-CN", "light"), ("zh-CN", "dark"))
 LOGGED_IN_AS = {"en": "Logged in as {}", "zh-CN": "已登录：{}"}
 
 
-class AccountTest(unittest.TestCase):
+class AccountTest(StandinAppTest):
     def setUp(self):
-        self.display = kv.Display().__enter__()
-        self.profile = kv.Profile()
-        self.standin = AccountStandin(self.profile.root)
-        os.makedirs(self.profile.data_dir)
-        self.session_file = os.path.join(self.profile.data_dir, "qor-state.json")
+        super().setUp()
         # Readable by others on purpose: the program's first save makes it private.
-        with open(self.session_file, "w") as f:
-            json.dump({"serverUrl": self.standin.base_url}, f)
         os.chmod(self.session_file, 0o644)
-
-    def tearDown(self):
-        self.standin.stop()
-        self.display.__exit__(None, None, None)
-        self.profile.remove()
-
-    # -- helpers ------------------------------------------------------------
-    def start(self):
-        app = kv.Session(self.display, self.profile).__enter__()
-        app.wait_for_page()
-        return app
-
-    def stop(self, app):
-        pids = app.app_pids()
-        app.close()
-        for pid in pids:
-            kv.wait_until(lambda: not kv.process_alive(pid), 20, what="the program to end")
 
     def open_account(self, app):
         app.execute("location.hash = '#/profile'; return true;")

@@ -9,13 +9,11 @@ sign in) through the page interface, window.__KELVARION__, which is also how
 the steps below talk to the program; the screens are read where they show
 what was saved."""
 
-import json
-import os
 import re
 import unittest
 
 import kvdriver as kv
-from account_standin import AccountStandin
+from account_standin import StandinAppTest
 from ai_provider_standin import KEY, ProviderStandin
 
 PASSWORD = "correct horse battery staple"
@@ -31,32 +29,7 @@ CHECK_IN_EN = ("- After your conclusions, add a \"Goals check-in\" section: for 
                "drift, give concrete suggestions to get back on track.\n")
 
 
-class PersonalTest(unittest.TestCase):
-    def setUp(self):
-        self.display = kv.Display().__enter__()
-        self.profile = kv.Profile()
-        self.standin = AccountStandin(self.profile.root)
-        os.makedirs(self.profile.data_dir)
-        with open(os.path.join(self.profile.data_dir, "qor-state.json"), "w") as f:
-            json.dump({"serverUrl": self.standin.base_url}, f)
-
-    def tearDown(self):
-        self.standin.stop()
-        self.display.__exit__(None, None, None)
-        self.profile.remove()
-
-    # -- helpers ------------------------------------------------------------
-    def start(self):
-        app = kv.Session(self.display, self.profile).__enter__()
-        app.wait_for_page()
-        return app
-
-    def stop(self, app):
-        pids = app.app_pids()
-        app.close()
-        for pid in pids:
-            kv.wait_until(lambda: not kv.process_alive(pid), 20, what="the program to end")
-
+class PersonalTest(StandinAppTest):
     def new_account(self, app, email):
         """Registers without end-to-end encryption (nothing to unlock), verifies and signs in."""
         app.invoke("qor_register", {"email": email, "password": PASSWORD, "e2e": False})
