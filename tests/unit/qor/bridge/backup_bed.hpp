@@ -11,12 +11,24 @@
 #include <vector>
 
 #include "src/qor/bridge/qor_bridge.hpp"
+#include "src/qor/errors/qor_error.hpp"
 #include "src/router/managed_state.hpp"
 #include "tests/support/qor/qor_fixture.hpp"
 
 namespace kv::qor::test_bed {
 
 inline constexpr const char* kArchive = "PK\x03\x04 an archive of every task";
+
+// The text a call failed with, or "ok".
+template <typename Call>
+std::string outcome(Call call) {
+  try {
+    call();
+    return "ok";
+  } catch (const QorError& e) {
+    return e.what();
+  }
+}
 
 struct MemoryHost {
   std::mutex mutex;

@@ -19,16 +19,7 @@ namespace {
 
 using test_bed::Bed;
 using test_bed::kArchive;
-
-template <typename Call>
-std::string outcome(Call call) {
-  try {
-    call();
-    return "ok";
-  } catch (const QorError& e) {
-    return e.what();
-  }
-}
+using test_bed::outcome;
 
 class CloudBackupTest : public ::testing::Test {
  protected:

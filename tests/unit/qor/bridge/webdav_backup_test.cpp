@@ -26,22 +26,12 @@ namespace {
 namespace fs = std::filesystem;
 using test_bed::Bed;
 using test_bed::kArchive;
+using test_bed::outcome;
 
 std::string backup_name(int day) {
   char name[64];
   std::snprintf(name, sizeof name, "Kelvarion-backup-202401%02d-080000.zip.enc", day);
   return name;
-}
-
-// The text a call failed with, or "ok".
-template <typename Call>
-std::string outcome(Call call) {
-  try {
-    call();
-    return "ok";
-  } catch (const QorError& e) {
-    return e.what();
-  }
 }
 
 class WebdavBackupTest : public ::testing::Test {
