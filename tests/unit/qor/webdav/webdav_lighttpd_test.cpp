@@ -11,6 +11,7 @@
 #include "src/core/files.hpp"
 #include "src/qor/errors/qor_error.hpp"
 #include "src/qor/webdav/webdav_client.hpp"
+#include "tests/unit/qor/webdav/webdav_outcome.hpp"
 #include "tests/standins/webdav_server.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -23,17 +24,7 @@ using Names = std::vector<std::string>;
 const std::string kJan1 = "Kelvarion-backup-20240101-080000.zip.enc";
 const std::string kJan2 = "Kelvarion-backup-20240102-080000.zip.enc";
 
-// The text a call failed with, or "ok".
-template <typename Call>
-std::string outcome(Call call) {
-  try {
-    call();
-    return "ok";
-  } catch (const QorError& e) {
-    EXPECT_EQ(e.kind(), QorError::Kind::State);
-    return e.what();
-  }
-}
+using webdav_test::outcome;
 
 class WebdavAgainstLighttpd : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 
 #include "src/qor/errors/qor_error.hpp"
 #include "src/qor/webdav/webdav_client.hpp"
+#include "tests/unit/qor/webdav/webdav_outcome.hpp"
 #include "tests/standins/loopback_server.hpp"
 
 namespace kv::qor {
@@ -24,16 +25,7 @@ using Names = std::vector<std::string>;
 const std::string kJan1 = "Kelvarion-backup-20240101-080000.zip.enc";
 const std::string kJan2 = "Kelvarion-backup-20240102-080000.zip.enc";
 
-template <typename Call>
-std::string outcome(Call call) {
-  try {
-    call();
-    return "ok";
-  } catch (const QorError& e) {
-    EXPECT_EQ(e.kind(), QorError::Kind::State);
-    return e.what();
-  }
-}
+using webdav_test::outcome;
 
 LoopbackServer answering(int status, std::string body = {}) {
   return LoopbackServer([status, body](const ReceivedRequest&) {
