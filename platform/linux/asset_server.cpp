@@ -2,66 +2,26 @@
 
 #include <brotli/decode.h>
 
-#include "platform/linux/heap_trim.hpp"
-#include "platform/linux/reply_store.hpp"
 
 namespace kv::shell {
 namespace {
 
-// Hands `text` to WebKit without copying it: the bytes own the string, and
-// WebKit reads them in small pieces, one main-loop turn each.
-void respond(WebKitURISchemeRequest* request, std::string text, const char* mime, int status,
-             const char* reason, SoupMessageHeaders* headers, void (*on_freed)()) {
-  struct Owned {
-    std::string text;
-    void (*on_freed)();
-  };
-  auto* owned = new Owned{std::move(text), on_freed};
+// Hands `text` to WebKit without copying it: the bytes own the string.
+void respond(WebKitURISchemeRequest* request, std::string text, const char* mime,
+             SoupMessageHeaders* headers) {
+  auto* owned = new std::string(std::move(text));
   GBytes* bytes = g_bytes_new_with_free_func(
-      owned->text.data(), owned->text.size(),
-      [](gpointer p) {
-        auto* o = static_cast<Owned*>(p);
-        void (*done)() = o->on_freed;
-        delete o;
-        if (done) done();
-      },
-      owned);
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_content_type(response, mime);
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // taken over
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
-}
-
-// Whether a request for a stored answer comes from the app's own page: a GET
-// of the view that shows the app, and no other origin named.
-bool from_app_page(WebKitURISchemeRequest* request) {
-  const char* method = webkit_uri_scheme_request_get_http_method(request);
-  if (!method || std::string_view(method) != "GET") return false;
-  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  const char* shown = view ? webkit_web_view_get_uri(view) : nullptr;
-  if (!shown || !is_app_uri(shown)) return false;
-  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-  return !origin || std::string_view(origin) == kAppOrigin;
-}
-
-void serve_reply(WebKitURISchemeRequest* request, std::string_view id) {
-  std::optional<std::string> text;
-  if (from_app_page(request)) text = large_replies().take(id);
-  SoupMessageHeaders* headers = response_headers();
-  // Read once: nothing may keep a copy of it.
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  if (!text) {
-    respond(request, "not found", "text/plain", 404, "Not Found", headers, nullptr);
-    return;
-  }
-  respond(request, std::move(*text), "application/json", 200, "OK", headers, trim_heap_soon);
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
@@ -72,10 +32,6 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     // The path, less any query or fragment.
     std::string_view path = uri.substr(std::string_view(kAppOrigin).size());
     path = path.substr(0, path.find_first_of("?#"));
-    if (path.substr(0, std::string_view(kReplyPath).size()) == kReplyPath) {
-      serve_reply(request, path.substr(std::string_view(kReplyPath).size()));
-      return;
-    }
     asset = find_asset(assets, path);
   }
   std::optional<std::string> body = asset ? brotli_decompress(asset->brotli) : std::nullopt;
@@ -87,7 +43,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   std::string mime(app::mime_type_for(asset->path));
-  respond(request, std::move(*body), mime.c_str(), 200, "OK", response_headers(), nullptr);
+  respond(request, std::move(*body), mime.c_str(), response_headers());
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #pragma once
 // Serves the built-in front end to the web view from memory through an
 // app-private URI scheme. Assets are kept Brotli-compressed and unpacked per
-// request, and every response carries the page's security policy. Under
-// kReplyPath the scheme also hands the app's page the large answers waiting
-// in the reply store (reply_store.hpp), each once.
+// request, and every response carries the page's security policy.
 #include <webkit2/webkit2.h>
 
 #include <optional>

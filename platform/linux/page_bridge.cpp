@@ -8,6 +8,7 @@
 #include "platform/linux/page_marks.hpp"
 #include "platform/linux/ports/harness.hpp"
 #include "platform/linux/reply_store.hpp"
+#include "src/core/json_text.hpp"
 #include "src/core/utf8.hpp"
 #include "src/core/uuid.hpp"
 
@@ -18,64 +19,79 @@ constexpr char kChannel[] = "kelvarion";
 constexpr char kBridgeWorld[] = "kelvarion-bridge";
 
 // Kept small and dependency-free: it runs before any page script. Calls go to
-// the bridge world as "kelvarion:call" events on the document; answers come
-// back as "kelvarion:reply" (id, a space, then the JSON text {"ok": value},
-// {"error": text} or {"large": id}) or "kelvarion:failure" (id, a space, the
-// channel's own error). Only strings cross between the worlds. A rejection is
-// always the one error text, never an Error object.
+// the bridge world as "kelvarion:call" events on the document; each answer
+// comes back as "kelvarion:answer-to" (the call's id) followed at once by
+// "kelvarion:reply" (the JSON text {"ok": value}, {"error": text} or
+// {"large": id}, or a piece of a large answer) or "kelvarion:failure" (the
+// channel's own error). The id travels apart so that a long text crosses as
+// it is: joined to anything, it would be copied once more. Only strings cross
+// between the worlds. A rejection is always the one error text, never an
+// Error object.
 constexpr char kPageInterface[] = R"JS((() => {
   if (window.__KELVARION__) return;
   const has = (o, key) => Object.prototype.hasOwnProperty.call(o, key);
-  // Taken before any page script runs, which could replace it.
-  const fetchOwn = window.fetch.bind(window);
   const pending = new Map();
   let nextCall = 1;
   const callbacks = new Map();
   let nextCallback = 1;
 
+  let answerTo = null;
   function settle(event, failed) {
-    const detail = event.detail;
-    if (typeof detail !== "string") return;
-    const space = detail.indexOf(" ");
-    const id = Number(detail.slice(0, space));
+    const id = answerTo;
+    answerTo = null;
+    const text = event.detail;
+    if (typeof text !== "string") return;
     const call = pending.get(id);
     if (!call) return;
     pending.delete(id);
-    const text = detail.slice(space + 1);
     if (failed) call.reject(text);
     else call.resolve(text);
   }
+  document.addEventListener("kelvarion:answer-to", (e) => {
+    answerTo = typeof e.detail === "string" ? Number(e.detail) : null;
+  });
   document.addEventListener("kelvarion:reply", (e) => settle(e, false));
   document.addEventListener("kelvarion:failure", (e) => settle(e, true));
 
-  async function invoke(cmd, args) {
-    const name = String(cmd);
+  // One message through the bridge world; resolves with the answer's text.
+  function exchange(message) {
     const id = nextCall++;
-    const detail = JSON.stringify({ id, cmd: name, args: args === undefined ? {} : args });
-    const reply = await new Promise((resolve, reject) => {
+    const detail = JSON.stringify({ ...message, id });
+    return new Promise((resolve, reject) => {
       pending.set(id, { resolve, reject });
       document.dispatchEvent(new CustomEvent("kelvarion:call", { detail }));
     });
+  }
+
+  async function invoke(cmd, args) {
+    const name = String(cmd);
+    const reply = await exchange({ cmd: name, args: args === undefined ? {} : args });
     if (typeof reply !== "string" || reply === "") throw `command ${name} ended without a reply`;
     let r = JSON.parse(reply);
-    if (has(r, "large")) r = await fetchLarge(name, r.large);
+    if (has(r, "large")) r = await takeLarge(name, r.large);
     if (has(r, "error")) throw r.error;
     return r.ok;
   }
 
-  // A large answer comes as {"large": id}: its text waits at the app's own
-  // origin, once, and is read and parsed here, in the page's process.
-  async function fetchLarge(name, id) {
+  // A large answer comes as {"large": id}: its text waits in the back end,
+  // once, and is taken piece by piece ("+" and a piece, then "." and the
+  // last one) and parsed here, in the page's process.
+  async function takeLarge(name, id) {
     const failed = `command ${name}: its reply could not be read`;
-    let response;
-    try {
-      response = await fetchOwn("@REPLY_URL@" + encodeURIComponent(String(id)), { cache: "no-store" });
-    } catch (e) {
-      throw failed;
+    const pieces = [];
+    for (;;) {
+      let piece;
+      try {
+        piece = await exchange({ piece: String(id) });
+      } catch (e) {
+        throw failed;
+      }
+      if (typeof piece !== "string" || (piece[0] !== "+" && piece[0] !== ".")) throw failed;
+      pieces.push(piece.slice(1));
+      if (piece[0] === ".") break;
     }
-    if (!response.ok) throw failed;
     try {
-      return await response.json();
+      return JSON.parse(pieces.join(""));
     } catch (e) {
       throw failed;
     }
@@ -117,8 +133,10 @@ constexpr char kBridgeWorldScript[] = R"JS((() => {
   if (!channel) return;
   const post = channel.postMessage.bind(channel);
   const token = "@TOKEN@";
-  const answer = (type, id, text) =>
-    document.dispatchEvent(new CustomEvent(type, { detail: id + " " + text }));
+  const answer = (type, id, text) => {
+    document.dispatchEvent(new CustomEvent("kelvarion:answer-to", { detail: String(id) }));
+    document.dispatchEvent(new CustomEvent(type, { detail: text }));
+  };
 
   document.addEventListener("kelvarion:call", async (event) => {
     if (typeof event.detail !== "string") return;
@@ -129,14 +147,17 @@ constexpr char kBridgeWorldScript[] = R"JS((() => {
       return;
     }
     if (!call || !Number.isSafeInteger(call.id)) return;
+    const piece = typeof call.piece === "string";
+    const message = piece ? { token, piece: call.piece } : { token, cmd: call.cmd, args: call.args };
     try {
       // Resolves only when the receiver never answered (with undefined).
-      const reply = await post(JSON.stringify({ token, cmd: call.cmd, args: call.args }));
+      const reply = await post(JSON.stringify(message));
       answer("kelvarion:reply", call.id, typeof reply === "string" ? reply : "");
     } catch (e) {
       // Answers come as the error text; anything else is the channel's own.
       const text = (e && e.message) ? String(e.message) : String(e);
-      answer(text.startsWith("{") ? "kelvarion:reply" : "kelvarion:failure", call.id, text);
+      const answered = piece ? text.startsWith("+") || text.startsWith(".") : text.startsWith("{");
+      answer(answered ? "kelvarion:reply" : "kelvarion:failure", call.id, text);
     }
   });
 })();)JS";
@@ -150,11 +171,7 @@ std::atomic<bool> g_first_ok{false};
 
 }  // namespace
 
-std::string page_interface_script() {
-  std::string script = kPageInterface;
-  replace_all(script, "@REPLY_URL@", std::string(kAppOrigin) + kReplyPath);
-  return script;
-}
+std::string page_interface_script() { return kPageInterface; }
 
 std::string bridge_world_script(const std::string& token) {
   std::string script = kBridgeWorldScript;
@@ -181,6 +198,9 @@ void PageReply::ok_text(std::string reply) {
     return;
   }
   if (answered_.load()) return;
+  // In ASCII alone the page's side keeps it in one byte per character,
+  // which halves what it copies and parses there. Long lists are written so.
+  if (!is_ascii(reply)) reply = json_ascii_only(reply);
   std::string id = large_replies().put(std::move(reply));
   // One sweep per stored answer, just after its time is up; the main loop
   // frees what nobody fetched.
@@ -193,9 +213,28 @@ void PageReply::ok_text(std::string reply) {
       },
       nullptr, nullptr);
   send(R"({"large":")" + id + R"("})");
-  // The command's value is freed by now; the text itself goes once fetched.
+  // The command's value is freed by now; the text itself goes once taken.
   trim_heap_soon();
 }
+
+namespace {
+
+// Answered at once, on the main thread: a piece is short work.
+void answer_piece(WebKitScriptMessageReply* reply, std::string_view id) {
+  std::optional<ReplyStore::Piece> piece = large_replies().take_piece(id, kReplyPiece);
+  std::string text;
+  if (piece) {
+    text.reserve(piece->text.size() + 1);
+    text += piece->last ? '.' : '+';
+    text += piece->text;
+  } else {
+    text = "no such reply";
+  }
+  webkit_script_message_reply_return_error_message(reply, text.c_str());
+  if (piece && piece->last) trim_heap_soon();
+}
+
+}  // namespace
 
 void PageReply::error(const std::string& text) { send(error_reply_text(text)); }
 
@@ -280,6 +319,10 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,
   if (message.contains("mark") && message["mark"].is_string()) {
     note_page_mark(message["mark"].get<std::string>());
     return FALSE;
+  }
+  if (message.contains("piece") && message["piece"].is_string()) {
+    answer_piece(reply, message["piece"].get<std::string>());
+    return TRUE;
   }
   if (!message.contains("cmd") || !message["cmd"].is_string()) return FALSE;
 

@@ -31,9 +31,12 @@
 
 namespace kv::shell {
 
-// Above this size an answer is fetched by the page instead of passing the
-// channel, whose text the UI thread converts and copies in one go.
+// Above this size an answer waits in the reply store and the page takes it
+// in pieces of at most kReplyPiece: the UI thread converts and copies each
+// text it sends in one go, and a piece this size takes it a millisecond or
+// two.
 inline constexpr std::size_t kLargeReply = 256 * 1024;
+inline constexpr std::size_t kReplyPiece = 1024 * 1024;
 
 // The pending reply of one page call. Any thread may answer it; the answer
 // is delivered on the main thread. Dropped unanswered, the page's promise

@@ -1,5 +1,6 @@
 #include "platform/linux/reply_store.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -14,20 +15,51 @@ std::string ReplyStore::put(std::string text) {
   drop_expired();
   std::string id = new_uuid_v4();
   std::lock_guard lock(mutex_);
-  entries_.insert_or_assign(id, Entry{std::move(text), now_() + keep_});
+  entries_.insert_or_assign(id, Entry{std::move(text), 0, now_() + keep_});
   return id;
 }
 
-std::optional<std::string> ReplyStore::take(std::string_view id) {
-  std::optional<std::string> text;
+namespace {
+
+// The longest prefix of `text` of at most `max_bytes` that ends between two
+// UTF-8 sequences: continuation bytes (10xxxxxx) never start a piece.
+std::size_t piece_length(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text.size();
+  std::size_t end = max_bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end > 0 ? end : max_bytes;  // not UTF-8 at all: cut where asked
+}
+
+}  // namespace
+
+std::optional<ReplyStore::Piece> ReplyStore::take_piece(std::string_view id, std::size_t max_bytes) {
+  std::string finished;  // a large text is freed after the lock is let go
+  Piece piece;
   {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(id);
     if (it == entries_.end()) return std::nullopt;
-    if (it->second.expires > now_()) text = std::move(it->second.text);
-    entries_.erase(it);
+    Entry& entry = it->second;
+    if (entry.expires <= now_()) {
+      finished = std::move(entry.text);
+      entries_.erase(it);
+      return std::nullopt;
+    }
+    const std::string_view rest = std::string_view(entry.text).substr(entry.taken);
+    const std::size_t length = piece_length(rest, std::max<std::size_t>(max_bytes, 4));
+    piece.last = length == rest.size();
+    if (piece.last && entry.taken == 0) {
+      piece.text = std::move(entry.text);  // all in one piece: no copy
+    } else {
+      piece.text.assign(rest.substr(0, length));
+      entry.taken += length;
+    }
+    if (piece.last) {
+      finished = std::move(entry.text);
+      entries_.erase(it);
+    }
   }
-  return text;
+  return piece;
 }
 
 void ReplyStore::drop_expired() {

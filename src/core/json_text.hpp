@@ -1,8 +1,12 @@
 #pragma once
 // Pieces of JSON text written straight into an answer, for a body that
 // writes a long list while it reads the rows instead of building a Json tree
-// first. Each writes exactly what Json::dump() writes for the same value, so
-// such a list cannot be told from one built as a tree.
+// first. Each writes exactly what Json::dump() writes for the same value with
+// ensure_ascii set, so such a list reads back as the tree it stands for.
+//
+// Text is written in ASCII alone: a script engine keeps such a text in one
+// byte per character, which halves what the page copies and parses of a list
+// of tens of megabytes.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,8 +14,9 @@
 namespace kv {
 
 // A string in double quotes: `"` and `\` escaped, the control characters
-// below U+0020 as \b \t \n \f \r or \u00xx, everything else as it is.
-// `text` must be valid UTF-8 (the store's reads ensure it).
+// below U+0020 as \b \t \n \f \r or \u00xx, every character beyond ASCII as
+// \uxxxx (a surrogate pair above U+FFFF), the rest as it is. `text` must be
+// valid UTF-8 (the store's reads ensure it).
 void append_json_string(std::string& out, std::string_view text);
 
 void append_json_number(std::string& out, std::int64_t n);
@@ -19,5 +24,17 @@ void append_json_number(std::string& out, std::int64_t n);
 // As Json writes a float: shortest round-trip form, "45.0" for a whole
 // number, and null for NaN or infinity.
 void append_json_number(std::string& out, double x);
+
+}  // namespace kv
+
+namespace kv {
+
+// JSON text in ASCII alone, as above: each character beyond ASCII of
+// `json` (valid UTF-8 JSON text, where only strings can hold them) written
+// as its escape. Reads back as the same value.
+std::string json_ascii_only(std::string_view json);
+
+// Whether every byte of `text` is ASCII.
+bool is_ascii(std::string_view text);
 
 }  // namespace kv

@@ -1,11 +1,11 @@
-"""End-to-end: a reply too large for the script channel reaches the page
-through the app's own scheme, whole and once.
+"""End-to-end: a reply too large for one message reaches the page in
+pieces, whole and once.
 
 The store is written before the first start with long, mixed-script task
 notes, so the full task list passes the size above which the channel only
-carries an id, while each project's list stays under it. The page then reads
-the text at kvapp://localhost/.reply/<id>; a second read of the same id, or
-a read after the page has loaded again, finds nothing.
+carries an id, and takes several pieces, while each project's list stays
+under it. The page then takes the text piece by piece; a second take of the
+same id, or a take after the page has loaded again, finds nothing.
 """
 
 import datetime
@@ -17,29 +17,51 @@ import unittest
 import kvdriver as kv
 from test_large_store import schema_steps
 
-PROJECTS = 6
+PROJECTS = 24
 TASKS_PER_PROJECT = 120
-# About 0.9 KB a task: the whole list is some 700 KB, one project's some 120 KB.
+# About 0.9 KB a task: the whole list is some 2.7 MB (three pieces), one
+# project's some 120 KB.
 NOTE = ("Ask about the \"draft\" \\ notes\tfirst; 日本語のメモ ✓ 🚀 — naïve café. " * 12).strip()
 
 # Swallows the channel's {"large": id} answers before the page interface sees
-# them, so their text stays in the store for the test to fetch itself.
+# them, so their text stays in the store for the test to take itself.
 CATCH_LARGE = """
 window.__largeIds = [];
 window.addEventListener('kelvarion:reply', (event) => {
-  const text = event.detail.slice(event.detail.indexOf(' ') + 1);
-  const reply = JSON.parse(text);
+  const reply = JSON.parse(event.detail);
   if (reply.large) { window.__largeIds.push(reply.large); event.stopImmediatePropagation(); }
 }, true);
 return true;
 """
 
-# Fetches a stored reply; done({status, text}).
-FETCH = """
-const [id, done] = arguments;
-fetch('kvapp://localhost/.reply/' + id, { cache: 'no-store' }).then(
-  async (r) => done({ status: r.status, text: await r.text() }),
-  (e) => done({ status: 0, text: String(e) }));
+# Takes a stored reply piece by piece as the page interface does, through the
+# bridge's events; done({pieces, text}) once the last piece came, or
+# done({pieces, failure}) when a take is refused.
+TAKE = """
+const [replyId, done] = arguments;
+const pieces = [];
+let call = 1000000;
+const next = () => {
+  const id = call++;
+  let answerTo = null;
+  const to = (event) => { answerTo = event.detail; };
+  const settle = (event) => {
+    if (answerTo !== String(id)) return;
+    document.removeEventListener('kelvarion:answer-to', to);
+    document.removeEventListener('kelvarion:reply', settle);
+    document.removeEventListener('kelvarion:failure', settle);
+    const text = event.detail;
+    if (event.type === 'kelvarion:failure') return done({ pieces: pieces.length, failure: text });
+    pieces.push(text.slice(1));
+    if (text[0] === '.') done({ pieces: pieces.length, text: pieces.join('') });
+    else next();
+  };
+  document.addEventListener('kelvarion:answer-to', to);
+  document.addEventListener('kelvarion:reply', settle);
+  document.addEventListener('kelvarion:failure', settle);
+  document.dispatchEvent(new CustomEvent('kelvarion:call', { detail: JSON.stringify({ id, piece: replyId }) }));
+};
+next();
 """
 
 
@@ -93,8 +115,8 @@ class LargeReplyTest(unittest.TestCase):
         of the page itself is under way when a test catches answers."""
         self.app.find("[data-testid=pending-section] [role=listitem]", timeout=30)
 
-    def fetch(self, reply_id):
-        return self.app.execute_async(FETCH, reply_id)
+    def take(self, reply_id):
+        return self.app.execute_async(TAKE, reply_id)
 
     def test_a_large_list_arrives_whole_and_equal_to_its_small_pieces(self):
         whole = self.app.invoke("list_tasks")
@@ -107,7 +129,7 @@ class LargeReplyTest(unittest.TestCase):
         self.assertEqual(self.app.invoke("get_language"), "auto")
         self.assertEqual(len(self.app.invoke("list_tasks")), PROJECTS * TASKS_PER_PROJECT)
 
-    def test_only_large_replies_take_the_scheme_and_each_is_read_once(self):
+    def test_only_large_replies_go_in_pieces_and_each_is_taken_once(self):
         self.settle()
         self.app.execute(CATCH_LARGE)
         self.app.execute_async(
@@ -117,12 +139,11 @@ class LargeReplyTest(unittest.TestCase):
             "window.__KELVARION__.invoke('get_language', {});", self.projects[0])
         ids = kv.wait_until(lambda: self.app.execute("return window.__largeIds;"), what="a large reply's id")
         self.assertEqual(len(ids), 1, "only the full list is over the size")
-        first = self.fetch(ids[0])
-        self.assertEqual(first["status"], 200)
+        first = self.take(ids[0])
+        self.assertGreaterEqual(first["pieces"], 3)
         self.assertEqual(len(json.loads(first["text"])["ok"]), PROJECTS * TASKS_PER_PROJECT)
-        self.assertEqual(self.fetch(ids[0])["status"], 404)
-        self.assertEqual(self.fetch("00000000-0000-4000-8000-000000000000")["status"], 404)
-        self.assertEqual(self.fetch("")["status"], 404)
+        for gone in (ids[0], "00000000-0000-4000-8000-000000000000", ""):
+            self.assertEqual(self.take(gone), {"pieces": 0, "failure": "no such reply"}, gone)
 
     def test_loading_the_page_again_drops_the_replies_nobody_read(self):
         self.settle()
@@ -141,7 +162,7 @@ class LargeReplyTest(unittest.TestCase):
             except RuntimeError:
                 return False  # asked while the old page was unloading
         kv.wait_until(new_page_up, 20, what="the new page")
-        self.assertEqual(self.fetch(ids[0])["status"], 404)
+        self.assertEqual(self.take(ids[0])["pieces"], 0)
         self.assertEqual(len(self.app.invoke("list_tasks")), PROJECTS * TASKS_PER_PROJECT)
 
 

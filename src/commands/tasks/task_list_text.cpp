@@ -1,5 +1,7 @@
 #include "src/commands/tasks/task_list_text.hpp"
 
+#include <atomic>
+
 #include "src/core/json_text.hpp"
 
 namespace kv {
@@ -16,6 +18,12 @@ void append_member(std::string& out, std::string_view key, std::string_view text
   append_key(out, key);
   append_json_string(out, text);
 }
+
+// The longest list written so far, as the room to take for the next: a list
+// of tens of megabytes grown by doubling would be copied several times over,
+// and each fresh page of each copy costs a fault. Room never written to
+// costs no memory.
+std::atomic<std::size_t> g_longest{0};
 
 }  // namespace
 
@@ -57,6 +65,13 @@ void append_task_json(std::string& out, const Task& t) {
   out += '}';
 }
 
+TaskListText::TaskListText() {
+  // With some slack for growth and for the reply around the list.
+  const std::size_t longest = g_longest.load(std::memory_order_relaxed);
+  text_.reserve(longest + longest / 16 + 64);
+  text_.push_back('[');
+}
+
 void TaskListText::add(const Task& task) {
   if (!empty_) text_ += ',';
   empty_ = false;
@@ -65,6 +80,10 @@ void TaskListText::add(const Task& task) {
 
 std::string TaskListText::finish() && {
   text_ += ']';
+  std::size_t longest = g_longest.load(std::memory_order_relaxed);
+  while (text_.size() > longest &&
+         !g_longest.compare_exchange_weak(longest, text_.size(), std::memory_order_relaxed)) {
+  }
   return std::move(text_);
 }
 

@@ -10,8 +10,8 @@
 namespace kv {
 namespace {
 
-// The pieces must write exactly what Json::dump() writes: a list written with
-// them is handed to the page in place of a dumped tree.
+// The pieces must write exactly what Json::dump() writes in ASCII alone: a
+// list written with them is handed to the page in place of a dumped tree.
 TEST(JsonTextTest, StringsAreWrittenAsJsonDumpsThem) {
   std::string every_control;
   for (int c = 0; c < 0x20; ++c) every_control += static_cast<char>(c);
@@ -31,7 +31,7 @@ TEST(JsonTextTest, StringsAreWrittenAsJsonDumpsThem) {
   for (const std::string& text : cases) {
     std::string out = "x";
     append_json_string(out, text);
-    EXPECT_EQ(out, "x" + Json(text).dump()) << Json(text).dump();
+    EXPECT_EQ(out, "x" + Json(text).dump(-1, ' ', true)) << Json(text).dump();
   }
 }
 
@@ -55,6 +55,20 @@ TEST(JsonTextTest, NumbersAreWrittenAsJsonDumpsThem) {
     append_json_number(out, x);
     EXPECT_EQ(out, Json(x).dump()) << x;
   }
+}
+
+// A reply that was not written in ASCII alone is made so before it goes to
+// the page; it must still read as the same value.
+TEST(JsonTextTest, AsciiOnlyTextReadsBackAsTheSameValue) {
+  const Json value = {{"name", "写周报 🚀 e\u0301"}, {"icons", {"🧪", "\u2028", "plain"}},
+                      {"quote", "say \"hi\" \\ back"}, {"n", 45}};
+  const std::string text = value.dump();
+  ASSERT_FALSE(is_ascii(text));
+  const std::string ascii = json_ascii_only(text);
+  EXPECT_TRUE(is_ascii(ascii));
+  EXPECT_EQ(ascii, value.dump(-1, ' ', true));
+  EXPECT_EQ(parse_json(ascii), value);
+  EXPECT_EQ(json_ascii_only("[1,\"a\"]"), "[1,\"a\"]");
 }
 
 }  // namespace

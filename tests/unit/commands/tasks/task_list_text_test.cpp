@@ -10,7 +10,7 @@ namespace kv::test {
 namespace {
 
 // list_tasks writes its reply as text while it reads the rows; the page must
-// receive exactly what dumping the list built as a tree gave.
+// receive exactly what dumping the list built as a tree gives in ASCII alone.
 struct TaskListText : CommandFixture {
   // The list as a tree, from the same rows, the way the reply was made
   // before it was written as text.
@@ -80,7 +80,7 @@ TEST_F(TaskListText, EveryFieldFormIsWrittenAsTheTreeDumps) {
     SCOPED_TRACE(project.value_or("every project"));
     Json tree = listed_as_tree(project);
     std::string text = listed_as_text({{"projectId", project ? Json(*project) : Json(nullptr)}});
-    EXPECT_EQ(text, tree.dump());
+    EXPECT_EQ(text, tree.dump(-1, ' ', true));
     EXPECT_EQ(parse_json(text), tree);
   }
   EXPECT_EQ(listed_as_tree(std::nullopt).size(), std::size(rows));
