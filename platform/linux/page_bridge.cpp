@@ -90,8 +90,12 @@ constexpr char kPageInterface[] = R"JS((() => {
       pieces.push(piece.slice(1));
       if (piece[0] === ".") break;
     }
+    // The pieces are let go before the parse: it allocates as much again,
+    // and may collect them on the way.
+    const text = pieces.join("");
+    pieces.length = 0;
     try {
-      return JSON.parse(pieces.join(""));
+      return JSON.parse(text);
     } catch (e) {
       throw failed;
     }
