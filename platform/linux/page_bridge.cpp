@@ -68,16 +68,26 @@ constexpr char kPageInterface[] = R"JS((() => {
     const reply = await exchange({ cmd: name, args: args === undefined ? {} : args });
     if (typeof reply !== "string" || reply === "") throw `command ${name} ended without a reply`;
     let r = JSON.parse(reply);
-    if (has(r, "large")) r = await takeLarge(name, r.large);
+    if (has(r, "large")) r = await takeLarge(name, r.large, r.list === true);
     if (has(r, "error")) throw r.error;
     return r.ok;
   }
 
-  // A large answer comes as {"large": id}: its text waits in the back end,
-  // once, and is taken piece by piece ("+" and a piece, then "." and the
-  // last one) and parsed here, in the page's process.
-  async function takeLarge(name, id) {
+  // A large answer comes as {"large": id}: it waits in the back end, once,
+  // and is taken piece by piece: "+" and a piece, then "." and the last one,
+  // or "!" and the answer the command ended with instead. A whole answer's
+  // pieces are joined and parsed here, in the page's process. A list's
+  // ("list": true) are runs of whole elements, each parsed as it comes
+  // while the command still writes the rest.
+  async function takeLarge(name, id, list) {
     const failed = `command ${name}: its reply could not be read`;
+    const parsed = (text) => {
+      try {
+        return JSON.parse(text);
+      } catch (e) {
+        throw failed;
+      }
+    };
     const pieces = [];
     for (;;) {
       let piece;
@@ -86,19 +96,20 @@ constexpr char kPageInterface[] = R"JS((() => {
       } catch (e) {
         throw failed;
       }
-      if (typeof piece !== "string" || (piece[0] !== "+" && piece[0] !== ".")) throw failed;
-      pieces.push(piece.slice(1));
-      if (piece[0] === ".") break;
+      const mark = typeof piece === "string" ? piece[0] : "";
+      if (mark === "!") return parsed(piece.slice(1));
+      if (mark !== "+" && mark !== ".") throw failed;
+      const body = piece.slice(1);
+      if (!list) pieces.push(body);
+      else if (body !== "") pieces.push(parsed("[" + body + "]"));
+      if (mark === ".") break;
     }
+    if (list) return { ok: [].concat(...pieces) };
     // The pieces are let go before the parse: it allocates as much again,
     // and may collect them on the way.
     const text = pieces.join("");
     pieces.length = 0;
-    try {
-      return JSON.parse(text);
-    } catch (e) {
-      throw failed;
-    }
+    return parsed(text);
   }
 
   function listen(event, handler) {
@@ -160,7 +171,7 @@ constexpr char kBridgeWorldScript[] = R"JS((() => {
     } catch (e) {
       // Answers come as the error text; anything else is the channel's own.
       const text = (e && e.message) ? String(e.message) : String(e);
-      const answered = piece ? text.startsWith("+") || text.startsWith(".") : text.startsWith("{");
+      const answered = piece ? "+.!".includes(text[0] || " ") : text.startsWith("{");
       answer(answered ? "kelvarion:reply" : "kelvarion:failure", call.id, text);
     }
   });
@@ -172,6 +183,19 @@ void replace_all(std::string& text, const std::string& marker, const std::string
 }
 
 std::atomic<bool> g_first_ok{false};
+
+// One sweep per stored answer, just after its time is up; the main loop
+// frees what nobody took.
+void schedule_sweep() {
+  g_timeout_add_seconds_full(
+      G_PRIORITY_LOW, static_cast<guint>(ReplyStore::kKeep.count() + 1),
+      [](gpointer) {
+        large_replies().drop_expired();
+        trim_heap_soon();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr, nullptr);
+}
 
 }  // namespace
 
@@ -188,6 +212,9 @@ PageReply::PageReply(WebKitScriptMessageReply* reply)
     : reply_(webkit_script_message_reply_ref(reply)) {}
 
 PageReply::~PageReply() {
+  // A stream whose command stopped without an answer must still end: the
+  // page is waiting on it.
+  if (!stream_.empty() && !stream_ended_) large_replies().fail(stream_, "");
   if (answered_.exchange(true)) return;
   // Released unanswered, WebKit answers the page with undefined.
   WebKitScriptMessageReply* reply = reply_;
@@ -197,6 +224,12 @@ PageReply::~PageReply() {
 
 void PageReply::ok_text(std::string reply) {
   if (!g_first_ok.exchange(true)) platform::harness_note("first-invoke-ok");
+  if (!stream_.empty()) {
+    stream_ended_ = true;
+    large_replies().close(stream_);
+    trim_heap_soon();
+    return;
+  }
   if (reply.size() <= kLargeReply) {
     send(std::move(reply));
     return;
@@ -206,16 +239,7 @@ void PageReply::ok_text(std::string reply) {
   // which halves what it copies and parses there. Long lists are written so.
   if (!is_ascii(reply)) reply = json_ascii_only(reply);
   std::string id = large_replies().put(std::move(reply));
-  // One sweep per stored answer, just after its time is up; the main loop
-  // frees what nobody fetched.
-  g_timeout_add_seconds_full(
-      G_PRIORITY_LOW, static_cast<guint>(ReplyStore::kKeep.count() + 1),
-      [](gpointer) {
-        large_replies().drop_expired();
-        trim_heap_soon();
-        return G_SOURCE_REMOVE;
-      },
-      nullptr, nullptr);
+  schedule_sweep();
   send(R"({"large":")" + id + R"("})");
   // The command's value is freed by now; the text itself goes once taken.
   trim_heap_soon();
@@ -223,24 +247,45 @@ void PageReply::ok_text(std::string reply) {
 
 namespace {
 
-// Answered at once, on the main thread: a piece is short work.
-void answer_piece(WebKitScriptMessageReply* reply, std::string_view id) {
-  std::optional<ReplyStore::Piece> piece = large_replies().take_piece(id, kReplyPiece);
-  std::string text;
-  if (piece) {
+// A piece goes as its mark and its text: "+" more to come, "." the last,
+// "!" the answer the command ended with instead.
+void answer_piece(WebKitScriptMessageReply* message, std::string_view id) {
+  auto reply = std::make_shared<PageReply>(message);
+  large_replies().take(id, kReplyPiece, [reply](std::optional<ReplyStore::Piece> piece) {
+    if (!piece) {
+      reply->send("no such reply");
+      return;
+    }
+    using Kind = ReplyStore::Piece::Kind;
+    std::string text;
     text.reserve(piece->text.size() + 1);
-    text += piece->last ? '.' : '+';
+    text += piece->kind == Kind::More ? '+' : piece->kind == Kind::Last ? '.' : '!';
     text += piece->text;
-  } else {
-    text = "no such reply";
-  }
-  webkit_script_message_reply_return_error_message(reply, text.c_str());
-  if (piece && piece->last) trim_heap_soon();
+    piece->text = std::string();
+    reply->send(std::move(text));
+    if (piece->kind != Kind::More) trim_heap_soon();
+  });
 }
 
 }  // namespace
 
-void PageReply::error(const std::string& text) { send(error_reply_text(text)); }
+void PageReply::error(const std::string& text) {
+  if (!stream_.empty()) {
+    stream_ended_ = true;
+    large_replies().fail(stream_, error_reply_text(text));
+    return;
+  }
+  send(error_reply_text(text));
+}
+
+void PageReply::take(std::string part) {
+  if (stream_.empty()) {
+    stream_ = large_replies().open();
+    schedule_sweep();
+    send(R"({"large":")" + stream_ + R"(","list":true})");
+  }
+  large_replies().append(stream_, std::move(part));
+}
 
 void PageReply::send(std::string text) {
   if (answered_.exchange(true)) return;

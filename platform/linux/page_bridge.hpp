@@ -27,6 +27,7 @@
 #include <string>
 
 #include "src/core/json.hpp"
+#include "src/router/list_sink.hpp"
 #include "src/runtime/host.hpp"
 
 namespace kv::shell {
@@ -41,7 +42,7 @@ inline constexpr std::size_t kReplyPiece = 1024 * 1024;
 // The pending reply of one page call. Any thread may answer it; the answer
 // is delivered on the main thread. Dropped unanswered, the page's promise
 // resolves without a value, which the page interface reports as an error.
-class PageReply final : public CallReply {
+class PageReply final : public CallReply, public ListSink {
  public:
   explicit PageReply(WebKitScriptMessageReply* reply);
   ~PageReply();
@@ -53,12 +54,24 @@ class PageReply final : public CallReply {
   void ok_text(std::string reply) override;
   void error(const std::string& text) override;
 
- private:
+  // A long list's first part opens a stream in the reply store and answers
+  // the call with {"large": id, "list": true}; the page then takes the parts
+  // as they come, and ok_text() or error() ends the stream.
+  ListSink* list_sink() override { return this; }
+
+  // Answers with `text` as it is, once (a piece of a large answer).
   void send(std::string text);
 
+ protected:
+  void take(std::string part) override;
+
+ private:
   // Referenced, used and released on the main thread only.
   WebKitScriptMessageReply* reply_;
   std::atomic<bool> answered_{false};
+  // The command's thread opens, fills and ends the stream.
+  std::string stream_;
+  bool stream_ended_ = false;
 };
 
 using CallHandler = std::function<void(const std::string& name, Json args, Responder reply)>;

@@ -9,6 +9,7 @@
 #include "src/core/errors.hpp"
 #include "src/core/json.hpp"
 #include "src/router/app_handle.hpp"
+#include "src/router/list_sink.hpp"
 #include "src/router/managed_state.hpp"
 
 namespace kv {
@@ -20,13 +21,17 @@ class ArgumentError : public CommandError {
 
 class CommandArgs {
  public:
-  CommandArgs(std::string_view command, const Json& body, AppHandle* app, ManagedState& state)
-      : command_(command), body_(body), app_(app), state_(state) {}
+  CommandArgs(std::string_view command, const Json& body, AppHandle* app, ManagedState& state,
+              ListSink* list_sink = nullptr)
+      : command_(command), body_(body), app_(app), state_(state), list_sink_(list_sink) {}
 
   std::string_view command() const { return command_; }
   AppHandle& app();
   db::Db& db();             // managed state under the key "state"
   qor::QorBridge& bridge();  // managed state under the key "bridge"
+  // Where a long list answer may go in parts (list_sink.hpp); null when the
+  // caller takes only whole answers.
+  ListSink* list_sink() const { return list_sink_; }
 
   std::string text(std::string_view key) const;
   std::optional<std::string> optional_text(std::string_view key) const;
@@ -61,6 +66,7 @@ class CommandArgs {
   const Json& body_;
   AppHandle* app_;
   ManagedState& state_;
+  ListSink* list_sink_;
 };
 
 }  // namespace kv

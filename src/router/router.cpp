@@ -74,12 +74,12 @@ void Router::bind_text(std::string_view name, TextHandler handler) {
   text_handlers_[std::string(name)] = std::move(handler);
 }
 
-Reply Router::run(const std::string& name, const Json& args, AppHandle* app) {
+Reply Router::run(const std::string& name, const Json& args, AppHandle* app, ListSink* list_sink) {
   auto it = handlers_.find(name);
   auto text_it = text_handlers_.find(name);
   if (it == handlers_.end() && text_it == text_handlers_.end())
     return Reply::err("command " + name + " is not available in this build");
-  CommandArgs reader(name, args, app, state_);
+  CommandArgs reader(name, args, app, state_, list_sink);
   try {
     if (text_it != text_handlers_.end()) return Reply::ok_text(text_it->second(reader));
     return Reply::ok(it->second(reader));
@@ -102,7 +102,9 @@ bool Router::dispatch_command(Call& call) {
   const bool app = in_table(kAppCommands, call.name);
   if (!app && !in_table(kQorCommands, call.name)) return false;
   auto moved = std::make_shared<Call>(std::move(call));
-  auto job = [this, moved] { moved->respond(run(moved->name, moved->args, moved->app)); };
+  auto job = [this, moved] {
+    moved->respond(run(moved->name, moved->args, moved->app, moved->list_sink));
+  };
   if (app) lanes_.app(std::move(job));
   else lanes_.qor(std::move(job));
   return true;

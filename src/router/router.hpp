@@ -35,6 +35,8 @@ struct Call {
   Json args = Json::object();
   AppHandle* app = nullptr;
   std::function<void(Reply)> respond;  // called exactly once
+  // Where a long list answer may go in parts; kept alive by `respond`.
+  ListSink* list_sink = nullptr;
 };
 
 // Where the work of a call runs. The router hands each lane a job that runs
@@ -90,7 +92,7 @@ class Router {
   bool dispatch_command(Call& call);
 
  private:
-  Reply run(const std::string& name, const Json& args, AppHandle* app);
+  Reply run(const std::string& name, const Json& args, AppHandle* app, ListSink* list_sink);
 
   ManagedState& state_;
   Lanes lanes_;

@@ -11,6 +11,7 @@
 
 #include "src/core/json.hpp"
 #include "src/router/app_handle.hpp"
+#include "src/router/list_sink.hpp"
 #include "src/runtime/reply_text.hpp"
 
 namespace kv {
@@ -27,6 +28,11 @@ class CallReply {
   virtual void error(const std::string& text) = 0;
   // Writes `value` on the calling thread and answers with it.
   void ok(const Json& value) { ok_text(ok_reply_text(value)); }
+  // Where a long list answer may go in parts while its command still runs
+  // (list_sink.hpp); null for a backend that takes only whole answers. Once
+  // a part went there, ok_text() only ends the list and error() ends it as
+  // that error.
+  virtual ListSink* list_sink() { return nullptr; }
 };
 using Responder = std::shared_ptr<CallReply>;
 

@@ -76,6 +76,7 @@ void Runtime::on_page_call(const std::string& name, Json args, Responder reply) 
               // A body that stopped fatally sends nothing; the page's call
               // ends without a value.
             }};
+  call.list_sink = reply->list_sink();
   if (!core_.router.dispatch_command(call)) reply->error("command " + name + " not found");
 }
 

@@ -2,10 +2,12 @@
 pieces, whole and once.
 
 The store is written before the first start with long, mixed-script task
-notes, so the full task list passes the size above which the channel only
-carries an id, and takes several pieces, while each project's list stays
-under it. The page then takes the text piece by piece; a second take of the
-same id, or a take after the page has loaded again, finds nothing.
+notes, so the full task list passes the size above which it goes in parts
+while the command still reads the rest, and takes several parts, while each
+project's list stays under the size above which the channel carries only an
+id. The page then takes the list part by part; a second take of the same id,
+or a take after the page has loaded again, finds nothing. A list whose
+command fails after its first parts went out ends as that failure.
 """
 
 import datetime
@@ -26,17 +28,17 @@ NOTE = ("Ask about the \"draft\" \\ notes\tfirst; 日本語のメモ ✓ 🚀 �
 # Swallows the channel's {"large": id} answers before the page interface sees
 # them, so their text stays in the store for the test to take itself.
 CATCH_LARGE = """
-window.__largeIds = [];
+window.__large = [];
 window.addEventListener('kelvarion:reply', (event) => {
   const reply = JSON.parse(event.detail);
-  if (reply.large) { window.__largeIds.push(reply.large); event.stopImmediatePropagation(); }
+  if (reply.large && window.__large) { window.__large.push(reply); event.stopImmediatePropagation(); }
 }, true);
 return true;
 """
 
 # Takes a stored reply piece by piece as the page interface does, through the
-# bridge's events; done({pieces, text}) once the last piece came, or
-# done({pieces, failure}) when a take is refused.
+# bridge's events; done({pieces}) with each piece's mark and text once the
+# last came, or done({pieces, failure}) when a take is refused.
 TAKE = """
 const [replyId, done] = arguments;
 const pieces = [];
@@ -51,10 +53,10 @@ const next = () => {
     document.removeEventListener('kelvarion:reply', settle);
     document.removeEventListener('kelvarion:failure', settle);
     const text = event.detail;
-    if (event.type === 'kelvarion:failure') return done({ pieces: pieces.length, failure: text });
-    pieces.push(text.slice(1));
-    if (text[0] === '.') done({ pieces: pieces.length, text: pieces.join('') });
-    else next();
+    if (event.type === 'kelvarion:failure') return done({ pieces, failure: text });
+    pieces.push(text);
+    if (text[0] === '+') next();
+    else done({ pieces });
   };
   document.addEventListener('kelvarion:answer-to', to);
   document.addEventListener('kelvarion:reply', settle);
@@ -92,6 +94,23 @@ def seed(path):
     db.commit()
     db.close()
     return projects
+
+
+def add_unreadable_oldest_task(path, project):
+    """A task whose value the program cannot read, listed last of all."""
+    db = sqlite3.connect(path)
+    db.execute("PRAGMA ignore_check_constraints = ON")
+    db.execute(
+        "INSERT INTO tasks (id, project_id, name, description, value, score, status, created_at,"
+        " updated_at, completed_at) VALUES ('bad', ?, 'bad', '', 'urgent', 30, 'pending',"
+        " '2000-01-01T00:00:00+00:00', '2000-01-01T00:00:00+00:00', NULL)", (project,))
+    db.commit()
+    db.close()
+
+
+def list_of(pieces):
+    """The list a streamed answer's pieces (runs of whole elements) make."""
+    return [task for piece in pieces if piece[1:] for task in json.loads("[" + piece[1:] + "]")]
 
 
 class LargeReplyTest(unittest.TestCase):
@@ -137,19 +156,22 @@ class LargeReplyTest(unittest.TestCase):
             "window.__KELVARION__.invoke('list_tasks', {projectId}).then(() => done(true));"
             "window.__KELVARION__.invoke('list_tasks', {});"
             "window.__KELVARION__.invoke('get_language', {});", self.projects[0])
-        ids = kv.wait_until(lambda: self.app.execute("return window.__largeIds;"), what="a large reply's id")
-        self.assertEqual(len(ids), 1, "only the full list is over the size")
-        first = self.take(ids[0])
-        self.assertGreaterEqual(first["pieces"], 3)
-        self.assertEqual(len(json.loads(first["text"])["ok"]), PROJECTS * TASKS_PER_PROJECT)
-        for gone in (ids[0], "00000000-0000-4000-8000-000000000000", ""):
-            self.assertEqual(self.take(gone), {"pieces": 0, "failure": "no such reply"}, gone)
+        large = kv.wait_until(lambda: self.app.execute("return window.__large;"), what="a large reply's id")
+        self.assertEqual(len(large), 1, "only the full list is over the size")
+        self.assertTrue(large[0]["list"], "a long list goes in parts")
+        first = self.take(large[0]["large"])
+        self.assertGreaterEqual(len(first["pieces"]), 3)
+        self.assertEqual([p[0] for p in first["pieces"]][:-1], ["+"] * (len(first["pieces"]) - 1))
+        self.assertEqual(first["pieces"][-1][0], ".")
+        self.assertEqual(len(list_of(first["pieces"])), PROJECTS * TASKS_PER_PROJECT)
+        for gone in (large[0]["large"], "00000000-0000-4000-8000-000000000000", ""):
+            self.assertEqual(self.take(gone), {"pieces": [], "failure": "no such reply"}, gone)
 
     def test_loading_the_page_again_drops_the_replies_nobody_read(self):
         self.settle()
         self.app.execute(CATCH_LARGE)
         self.app.execute("window.__KELVARION__.invoke('list_tasks', {}); return true;")
-        ids = kv.wait_until(lambda: self.app.execute("return window.__largeIds;"), what="a large reply's id")
+        large = kv.wait_until(lambda: self.app.execute("return window.__large;"), what="a large reply's id")
         # The reload waits for the script's answer: a reload inside the script
         # can unload the page before the driver has it.
         self.app.execute("setTimeout(() => location.reload(), 0); return true;")
@@ -157,13 +179,44 @@ class LargeReplyTest(unittest.TestCase):
         def new_page_up():
             try:
                 return self.app.execute(
-                    "return window.__largeIds === undefined && document.readyState === 'complete'"
+                    "return window.__large === undefined && document.readyState === 'complete'"
                     " && !!window.__KELVARION__;")
             except RuntimeError:
                 return False  # asked while the old page was unloading
         kv.wait_until(new_page_up, 20, what="the new page")
-        self.assertEqual(self.take(ids[0])["pieces"], 0)
+        self.assertEqual(self.take(large[0]["large"])["pieces"], [])
         self.assertEqual(len(self.app.invoke("list_tasks")), PROJECTS * TASKS_PER_PROJECT)
+
+
+
+class UnreadableRowTest(unittest.TestCase):
+    """The whole list's command fails on the last task it reads, after the
+    page has taken its first parts."""
+
+    def test_the_list_ends_as_the_commands_failure_and_the_page_goes_on(self):
+        profile = kv.Profile()
+        self.addCleanup(profile.remove)
+        os.makedirs(profile.data_dir)
+        store = os.path.join(profile.data_dir, "done.db")
+        projects = seed(store)
+        add_unreadable_oldest_task(store, projects[0])
+        with kv.Display() as display, kv.Session(display, profile) as app:
+            app.wait_for_page()
+            app.execute(CATCH_LARGE)
+            app.execute("window.__KELVARION__.invoke('list_tasks', {}); return true;")
+            large = kv.wait_until(lambda: app.execute("return window.__large;"), what="a large reply's id")
+            taken = app.execute_async(TAKE, large[0]["large"])
+            self.assertGreaterEqual(len(taken["pieces"]), 2, "parts went out before the failure")
+            self.assertEqual(taken["pieces"][0][0], "+")
+            self.assertEqual(taken["pieces"][-1][0], "!")
+            failure = json.loads(taken["pieces"][-1][1:])["error"]
+            self.assertIn("urgent", failure)
+
+            # Through the page interface, the call fails with that text.
+            app.execute("window.__large = undefined; return true;")
+            answer = app.invoke_raw("list_tasks")
+            self.assertEqual(answer, {"ok": False, "error": failure})
+            self.assertEqual(len(app.invoke("list_tasks", {"projectId": projects[1]})), TASKS_PER_PROJECT)
 
 
 if __name__ == "__main__":

@@ -23,9 +23,9 @@ db::Db& RoutedStore::db() {
   return *db;
 }
 
-Reply RoutedStore::call(const std::string& name, Json args) {
+Reply RoutedStore::call(const std::string& name, Json args, ListSink* parts) {
   std::promise<Reply> reply;
-  Call c{name, std::move(args), &app, [&](Reply r) { reply.set_value(std::move(r)); }};
+  Call c{name, std::move(args), &app, [&](Reply r) { reply.set_value(std::move(r)); }, parts};
   if (!router_.dispatch_command(c)) {
     ADD_FAILURE() << name << " is no command of the table";
     return Reply::none();

@@ -34,7 +34,8 @@ class RoutedStore {
   // Lets the Qor commands reach a bridge the test holds; it must outlive this.
   void use_bridge(qor::QorBridge& bridge);
 
-  Reply call(const std::string& name, Json args = Json::object());
+  // With `parts`, a long list answer may go there in parts, as to the page.
+  Reply call(const std::string& name, Json args = Json::object(), ListSink* parts = nullptr);
   // The reply value of a call that must succeed.
   Json ok(const std::string& name, Json args = Json::object());
   // The error text of a call that must fail.

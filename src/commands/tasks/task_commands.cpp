@@ -52,10 +52,10 @@ TaskFields fields_of(const CreateTaskInput& input, std::string name) {
 
 }  // namespace
 
-std::string list_tasks(db::Db& db, const std::optional<std::string>& project_id) {
+std::string list_tasks(db::Db& db, const std::optional<std::string>& project_id, ListSink* parts) {
   auto lock = db.lock();
   return with_task_db_errors([&] {
-    TaskListText list;
+    TaskListText list(parts);
     each_listed_task(lock.conn(), project_id, [&](Task& task) { list.add(task); });
     return std::move(list).finish();
   });

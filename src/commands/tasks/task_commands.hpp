@@ -10,6 +10,7 @@
 #include "src/records/command_inputs.hpp"
 #include "src/records/task.hpp"
 #include "src/router/app_handle.hpp"
+#include "src/router/list_sink.hpp"
 
 namespace kv {
 
@@ -17,7 +18,10 @@ namespace kv {
 // name and icon, most recently changed first, as the JSON text of the page's
 // form: the list can hold the whole store, so each row is written straight
 // into the reply's text as it is read.
-std::string list_tasks(db::Db& db, const std::optional<std::string>& project_id);
+// With `parts`, a long list goes there in parts as it is read, and the text
+// returned is then empty (list_sink.hpp).
+std::string list_tasks(db::Db& db, const std::optional<std::string>& project_id,
+                       ListSink* parts = nullptr);
 
 Task create_task(db::Db& db, const CreateTaskInput& input);
 Task update_task(db::Db& db, const std::string& id, const UpdateTaskInput& input);

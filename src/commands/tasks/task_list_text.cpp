@@ -65,9 +65,9 @@ void append_task_json(std::string& out, const Task& t) {
   out += '}';
 }
 
-TaskListText::TaskListText() {
+TaskListText::TaskListText(ListSink* parts) : parts_(parts) {
   // With some slack for growth and for the reply around the list.
-  const std::size_t longest = g_longest.load(std::memory_order_relaxed);
+  const std::size_t longest = parts_ ? parts_->part_bytes() : g_longest.load(std::memory_order_relaxed);
   text_.reserve(longest + longest / 16 + 64);
   text_.push_back('[');
 }
@@ -76,9 +76,24 @@ void TaskListText::add(const Task& task) {
   if (!empty_) text_ += ',';
   empty_ = false;
   append_task_json(text_, task);
+  if (parts_ && text_.size() >= parts_->part_bytes()) hand_over();
+}
+
+void TaskListText::hand_over() {
+  // The first part leaves its "[" behind: the sink takes bare elements.
+  std::string part = handed_ ? std::move(text_) : text_.substr(1);
+  handed_ = true;
+  text_ = std::string();
+  text_.reserve(parts_->part_bytes() + parts_->part_bytes() / 16 + 64);
+  empty_ = true;
+  parts_->elements(std::move(part));
 }
 
 std::string TaskListText::finish() && {
+  if (handed_) {
+    if (!empty_) parts_->elements(std::move(text_));
+    return {};
+  }
   text_ += ']';
   std::size_t longest = g_longest.load(std::memory_order_relaxed);
   while (text_.size() > longest &&

@@ -6,23 +6,31 @@
 #include <string>
 
 #include "src/records/task.hpp"
+#include "src/router/list_sink.hpp"
 
 namespace kv {
 
 // Appends one task in its page form: to_json's members, in its order.
 void append_task_json(std::string& out, const Task& task);
 
-// Writes the list as it grows: "[" first, then each task, then "]".
+// Writes the list as it grows: "[" first, then each task, then "]". Given a
+// sink, a list that grows past the sink's part size goes there in parts
+// instead, as it is written.
 class TaskListText {
  public:
-  TaskListText();
+  explicit TaskListText(ListSink* parts = nullptr);
   void add(const Task& task);
-  // The finished list; the writer is spent afterwards.
+  // The finished list, or no text when it went to the sink; the writer is
+  // spent afterwards.
   std::string finish() &&;
 
  private:
+  void hand_over();
+
+  ListSink* parts_;
   std::string text_;
-  bool empty_ = true;
+  bool empty_ = true;     // no element in text_ yet
+  bool handed_ = false;   // a part went to the sink
 };
 
 }  // namespace kv

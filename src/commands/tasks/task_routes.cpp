@@ -10,7 +10,7 @@ void bind_task_commands(Router& router) {
   router.bind_text("list_tasks", [](CommandArgs& a) {
     db::Db& db = a.db();
     auto project_id = a.optional_text("projectId");
-    return list_tasks(db, project_id);
+    return list_tasks(db, project_id, a.list_sink());
   });
   router.bind("create_task", [](CommandArgs& a) {
     db::Db& db = a.db();

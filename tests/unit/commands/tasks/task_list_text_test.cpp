@@ -90,6 +90,43 @@ TEST_F(TaskListText, AnEmptyStoreIsAnEmptyList) {
   EXPECT_EQ(listed_as_text(), "[]");
 }
 
+// Takes a list's parts as the page does.
+struct RecordingSink : ListSink {
+  explicit RecordingSink(std::size_t part) : bytes(part) {}
+  std::size_t part_bytes() const override { return bytes; }
+  void take(std::string text) override { parts.push_back(std::move(text)); }
+  // The list the page puts together: each part parsed on its own.
+  Json joined() const {
+    Json list = Json::array();
+    for (const std::string& part : parts)
+      for (Json& element : parse_json("[" + part + "]")) list.push_back(std::move(element));
+    return list;
+  }
+  std::size_t bytes;
+  std::vector<std::string> parts;
+};
+
+TEST_F(TaskListText, AListPastThePartSizeGoesInPartsOfWholeTasksThatMakeTheSameList) {
+  std::string home = default_project();
+  for (int i = 0; i < 7; ++i)
+    add_task("t" + std::to_string(i), home, "任务 " + std::to_string(i), "note, \"quoted\" ]", "normal", i + 1,
+             i % 2 ? "done" : "pending", "2025-03-01T09:0" + std::to_string(i) + ":00+08:00", std::nullopt);
+  const std::string whole = listed_as_text();
+  // Parts of about 300 bytes: two or three tasks each.
+  RecordingSink sink(300);
+  Reply r = call("list_tasks", Json::object(), &sink);
+  EXPECT_EQ(r.kind, Reply::Kind::Value);
+  EXPECT_TRUE(r.value_text.empty()) << "the list went to the sink";
+  EXPECT_GE(sink.parts.size(), 3u);
+  EXPECT_EQ(sink.joined(), parse_json(whole));
+
+  // A list under the part size comes whole, as without a sink.
+  RecordingSink roomy(1 << 20);
+  EXPECT_EQ(call("list_tasks", Json::object(), &roomy).value_text, whole);
+  EXPECT_TRUE(roomy.parts.empty());
+  EXPECT_FALSE(roomy.used());
+}
+
 // A row the program cannot read still fails the whole command, as before.
 TEST_F(TaskListText, AnUnreadableRowFailsTheListWithNoPartialText) {
   std::string home = default_project();
@@ -100,6 +137,14 @@ TEST_F(TaskListText, AnUnreadableRowFailsTheListWithNoPartialText) {
   EXPECT_EQ(r.kind, Reply::Kind::Error);
   EXPECT_TRUE(r.value_text.empty());
   EXPECT_NE(r.error.find("urgent"), std::string::npos) << r.error;
+
+  // Parts already handed over do not make it a success: the list ends as
+  // the error.
+  RecordingSink sink(1);
+  Reply parted = call("list_tasks", Json::object(), &sink);
+  EXPECT_EQ(parted.kind, Reply::Kind::Error);
+  EXPECT_EQ(parted.error, r.error);
+  EXPECT_EQ(sink.parts.size(), 1u) << "the good task before the bad one";
 }
 
 }  // namespace

@@ -23,12 +23,39 @@ struct ManualClock {
 
 std::string big_text(char fill) { return std::string(1 << 20, fill); }
 
+using Piece = ReplyStore::Piece;
+using Kind = ReplyStore::Piece::Kind;
+
+// What a take answers at once; a take left waiting fails the test.
+std::optional<Piece> take_now(ReplyStore& store, std::string_view id, std::size_t max_bytes) {
+  bool answered = false;
+  std::optional<Piece> got;
+  store.take(id, max_bytes, [&](std::optional<Piece> piece) {
+    answered = true;
+    got = std::move(piece);
+  });
+  EXPECT_TRUE(answered) << "the take was left waiting";
+  return got;
+}
+
+// A take that may have to wait: what it got, once it was answered.
+struct LaterTake {
+  bool answered = false;
+  std::optional<Piece> piece;
+  ReplyStore::Taker taker() {
+    return [this](std::optional<Piece> p) {
+      answered = true;
+      piece = std::move(p);
+    };
+  }
+};
+
 // Takes every piece of `id` and joins them; each must be whole UTF-8.
 std::string take_all(ReplyStore& store, const std::string& id, std::size_t max_bytes,
                      std::vector<std::string>* pieces = nullptr) {
   std::string joined;
   for (;;) {
-    std::optional<ReplyStore::Piece> piece = store.take_piece(id, max_bytes);
+    std::optional<Piece> piece = take_now(store, id, max_bytes);
     if (!piece) {
       ADD_FAILURE() << "the text ended before its last piece";
       return joined;
@@ -36,7 +63,7 @@ std::string take_all(ReplyStore& store, const std::string& id, std::size_t max_b
     EXPECT_LE(piece->text.size(), max_bytes);
     if (pieces) pieces->push_back(piece->text);
     joined += piece->text;
-    if (piece->last) return joined;
+    if (piece->kind == Kind::Last) return joined;
   }
 }
 
@@ -50,14 +77,14 @@ TEST(ReplyStoreTest, ATextIsTakenOnceUnderItsOwnIdAndASmallOneWithoutACopy) {
   EXPECT_NE(id, other);
   EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
 
-  std::optional<ReplyStore::Piece> whole = store.take_piece(id, 1 << 20);
+  std::optional<Piece> whole = take_now(store, id, 1 << 20);
   ASSERT_TRUE(whole);
-  EXPECT_TRUE(whole->last);
+  EXPECT_EQ(whole->kind, Kind::Last);
   EXPECT_EQ(whole->text, big_text('a'));
   EXPECT_EQ(whole->text.data(), buffer) << "a text taken in one piece was copied";
-  EXPECT_FALSE(store.take_piece(id, 1 << 20)) << "a second take of the same id";
+  EXPECT_FALSE(take_now(store, id, 1 << 20)) << "a second take of the same id";
   EXPECT_EQ(take_all(store, other, 1000), big_text('b'));
-  EXPECT_FALSE(store.take_piece(other, 1000)) << "taken to its end, the text is gone";
+  EXPECT_FALSE(take_now(store, other, 1000)) << "taken to its end, the text is gone";
   EXPECT_EQ(store.size(), 0u);
 }
 
@@ -78,13 +105,89 @@ TEST(ReplyStoreTest, PiecesNeverCutAUtf8Sequence) {
   }
 }
 
+TEST(ReplyStoreTest, AStreamHandsOutItsPartsInOrderAndATakeWaitsForTheNext) {
+  ReplyStore store;
+  const std::string id = store.open();
+  store.append(id, "1,2");
+  store.append(id, "3");
+  EXPECT_EQ(take_now(store, id, 1)->text, "1,2") << "a stream's parts are never cut";
+  EXPECT_EQ(take_now(store, id, 100)->kind, Kind::More);
+
+  LaterTake waiting;
+  store.take(id, 100, waiting.taker());
+  EXPECT_FALSE(waiting.answered);
+  LaterTake second;
+  store.take(id, 100, second.taker());
+  ASSERT_TRUE(second.answered) << "a second take while one waits";
+  EXPECT_FALSE(second.piece);
+
+  store.append(id, "4,5");
+  ASSERT_TRUE(waiting.answered) << "the writer's part goes to the waiting take";
+  EXPECT_EQ(waiting.piece->text, "4,5");
+  EXPECT_EQ(waiting.piece->kind, Kind::More);
+
+  // A part appended before the end is the last one once the stream is closed.
+  store.append(id, "6");
+  store.close(id);
+  std::optional<Piece> last = take_now(store, id, 100);
+  EXPECT_EQ(last->text, "6");
+  EXPECT_EQ(last->kind, Kind::Last);
+  EXPECT_FALSE(take_now(store, id, 100)) << "a finished stream is gone";
+  EXPECT_EQ(store.size(), 0u);
+
+  // Closed while a take waits: the take gets an empty last piece.
+  const std::string other = store.open();
+  LaterTake end;
+  store.take(other, 100, end.taker());
+  store.close(other);
+  ASSERT_TRUE(end.answered);
+  EXPECT_EQ(end.piece->kind, Kind::Last);
+  EXPECT_EQ(end.piece->text, "");
+}
+
+TEST(ReplyStoreTest, AFailedStreamEndsWithItsAnswerAfterThePartsBeforeIt) {
+  ReplyStore store;
+  const std::string id = store.open();
+  store.append(id, "1");
+  store.fail(id, R"({"error":"disk gone"})");
+  store.append(id, "2");  // nothing comes after the end
+  EXPECT_EQ(take_now(store, id, 100)->kind, Kind::More);
+  std::optional<Piece> failed = take_now(store, id, 100);
+  EXPECT_EQ(failed->kind, Kind::Failed);
+  EXPECT_EQ(failed->text, R"({"error":"disk gone"})");
+  EXPECT_FALSE(take_now(store, id, 100));
+
+  const std::string waited = store.open();
+  LaterTake waiting;
+  store.take(waited, 100, waiting.taker());
+  store.fail(waited, "");
+  ASSERT_TRUE(waiting.answered);
+  EXPECT_EQ(waiting.piece->kind, Kind::Failed);
+}
+
+TEST(ReplyStoreTest, DroppingLetsGoOfAWaitingTakeUnanswered) {
+  ReplyStore store;
+  const std::string id = store.open();
+  auto held = std::make_shared<int>(0);
+  bool answered = false;
+  store.take(id, 100, [held, &answered](std::optional<Piece>) { answered = true; });
+  EXPECT_EQ(held.use_count(), 2);
+  store.drop_all();
+  EXPECT_EQ(held.use_count(), 1) << "the waiting take was kept";
+  EXPECT_FALSE(answered);
+  store.append(id, "late");
+  store.close(id);
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(store.size(), 0u);
+}
+
 TEST(ReplyStoreTest, UnknownIdsFindNothing) {
   ReplyStore store;
   const std::string id = store.put("{\"ok\":1}");
   for (const std::string& unknown : {std::string(), std::string("00000000-0000-4000-8000-000000000000"),
                                     id.substr(0, 35), id + "0", "../" + id}) {
     SCOPED_TRACE(unknown);
-    EXPECT_FALSE(store.take_piece(unknown, 100));
+    EXPECT_FALSE(take_now(store, unknown, 100));
   }
   EXPECT_EQ(take_all(store, id, 100), "{\"ok\":1}");
 }
@@ -102,13 +205,13 @@ TEST(ReplyStoreTest, ATextNobodyFetchesInTimeIsDropped) {
 
   // Once its time is up a text can no longer be taken, swept or not, even
   // one begun in time.
-  EXPECT_TRUE(store.take_piece(early, 4));
+  EXPECT_TRUE(take_now(store, early, 4));
   clock.now += seconds(1);
-  EXPECT_FALSE(store.take_piece(early, 4));
+  EXPECT_FALSE(take_now(store, early, 4));
   clock.now += seconds(100);
   store.drop_expired();
   EXPECT_EQ(store.size(), 0u);
-  EXPECT_FALSE(store.take_piece(late, 4));
+  EXPECT_FALSE(take_now(store, late, 4));
 }
 
 TEST(ReplyStoreTest, StoringSweepsWhatHasExpired) {
@@ -126,8 +229,8 @@ TEST(ReplyStoreTest, DroppingAllForgetsEveryText) {
   const std::string a = store.put("a");
   const std::string b = store.put("b");
   store.drop_all();
-  EXPECT_FALSE(store.take_piece(a, 100));
-  EXPECT_FALSE(store.take_piece(b, 100));
+  EXPECT_FALSE(take_now(store, a, 100));
+  EXPECT_FALSE(take_now(store, b, 100));
   EXPECT_EQ(store.size(), 0u);
 }
 
