@@ -89,16 +89,24 @@ constexpr char kPageInterface[] = R"JS((() => {
       }
     };
     const pieces = [];
+    const ask = () => {
+      const asked = exchange({ piece: String(id) });
+      asked.catch(() => {});  // read by the loop, unless a parse failed first
+      return asked;
+    };
+    let next = ask();
     for (;;) {
       let piece;
       try {
-        piece = await exchange({ piece: String(id) });
+        piece = await next;
       } catch (e) {
         throw failed;
       }
       const mark = typeof piece === "string" ? piece[0] : "";
       if (mark === "!") return parsed(piece.slice(1));
       if (mark !== "+" && mark !== ".") throw failed;
+      // The next piece is on its way while this one is read.
+      if (mark === "+") next = ask();
       const body = piece.slice(1);
       if (!list) pieces.push(body);
       else if (body !== "") pieces.push(parsed("[" + body + "]"));
