@@ -1,7 +1,5 @@
 #include "src/commands/tasks/task_list_text.hpp"
 
-#include <atomic>
-
 #include "src/core/json_text.hpp"
 
 namespace kv {
@@ -19,11 +17,8 @@ void append_member(std::string& out, std::string_view key, std::string_view text
   append_json_string(out, text);
 }
 
-// The longest list written so far, as the room to take for the next: a list
-// of tens of megabytes grown by doubling would be copied several times over,
-// and each fresh page of each copy costs a fault. Room never written to
-// costs no memory.
-std::atomic<std::size_t> g_longest{0};
+// Room for a part with some slack, so a part never grows by copying itself.
+std::size_t part_room(const ListSink& parts) { return parts.part_bytes() + parts.part_bytes() / 16 + 64; }
 
 }  // namespace
 
@@ -66,9 +61,7 @@ void append_task_json(std::string& out, const Task& t) {
 }
 
 TaskListText::TaskListText(ListSink* parts) : parts_(parts) {
-  // With some slack for growth and for the reply around the list.
-  const std::size_t longest = parts_ ? parts_->part_bytes() : g_longest.load(std::memory_order_relaxed);
-  text_.reserve(longest + longest / 16 + 64);
+  if (parts_) text_.reserve(part_room(*parts_));
   text_.push_back('[');
 }
 
@@ -84,7 +77,7 @@ void TaskListText::hand_over() {
   std::string part = handed_ ? std::move(text_) : text_.substr(1);
   handed_ = true;
   text_ = std::string();
-  text_.reserve(parts_->part_bytes() + parts_->part_bytes() / 16 + 64);
+  text_.reserve(part_room(*parts_));
   empty_ = true;
   parts_->elements(std::move(part));
 }
@@ -95,10 +88,6 @@ std::string TaskListText::finish() && {
     return {};
   }
   text_ += ']';
-  std::size_t longest = g_longest.load(std::memory_order_relaxed);
-  while (text_.size() > longest &&
-         !g_longest.compare_exchange_weak(longest, text_.size(), std::memory_order_relaxed)) {
-  }
   return std::move(text_);
 }
 
