@@ -7,13 +7,12 @@ with it closed. The program finds the stand-in through the session file's
 server address, written before the first start."""
 
 import json
-import os
 import shutil
 import subprocess
 import unittest
 
 import kvdriver as kv
-from account_standin import AccountStandin
+from account_standin import StandinAppTest
 
 PASSWORD = "correct horse battery staple"
 
@@ -43,31 +42,22 @@ class LinkedSession(kv.Session):
         return self
 
 
-class QorServicesTest(unittest.TestCase):
+class QorServicesTest(StandinAppTest):
     def setUp(self):
-        self.display = kv.Display().__enter__()
-        self.profile = kv.Profile()
-        self.standin = AccountStandin()
+        super().setUp()
         self.procs = []
-        os.makedirs(self.profile.data_dir)
-        self.session_file = os.path.join(self.profile.data_dir, "qor-state.json")
-        with open(self.session_file, "w") as f:
-            json.dump({"serverUrl": self.standin.base_url}, f)
 
     def tearDown(self):
         for p in self.procs:
             if p.poll() is None:
                 p.terminate()
                 p.wait(20)
-        self.standin.stop()
-        self.display.__exit__(None, None, None)
-        self.profile.remove()
+        super().tearDown()
 
     # -- helpers ------------------------------------------------------------
     def start(self):
-        app = kv.Session(self.display, self.profile).__enter__()
+        app = super().start()
         self.addCleanup(app.close)
-        app.wait_for_page()
         return app
 
     def start_with_link(self, url):
@@ -78,12 +68,6 @@ class QorServicesTest(unittest.TestCase):
         self.addCleanup(app.close)
         app.wait_for_page()
         return app
-
-    def stop(self, app):
-        pids = app.app_pids()
-        app.close()
-        for pid in pids:
-            kv.wait_until(lambda: not kv.process_alive(pid), 20, what="the program to end")
 
     def remember_website_sign_in(self):
         """As if the user had just started the web-site sign-in from this

@@ -3,6 +3,8 @@
 // test fixture: started as a subprocess on an ephemeral loopback port, told
 // to misbehave through its knobs, asked what it received, and stopped by its
 // pid when the fixture goes.
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 
 #include <string>
@@ -49,6 +51,22 @@ class QorStandin {
  private:
   ScriptProcess process_;
   int port_ = 0;
+};
+
+// A test suite sharing one account-service stand-in, started once for the
+// whole suite (the stand-in is a process of its own) and reached through
+// standin(). Each case resets it as it needs.
+class StandinSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { standin_ = new QorStandin(); }
+  static void TearDownTestSuite() {
+    delete standin_;
+    standin_ = nullptr;
+  }
+  static const QorStandin& standin() { return *standin_; }
+
+ private:
+  static inline QorStandin* standin_ = nullptr;
 };
 
 }  // namespace kv::test

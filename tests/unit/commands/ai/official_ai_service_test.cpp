@@ -10,19 +10,13 @@
 namespace kv {
 namespace {
 
-class OfficialAiServiceTest : public ::testing::Test {
+class OfficialAiServiceTest : public test::StandinSuite {
  protected:
-  static void SetUpTestSuite() { standin_ = new test::QorStandin(); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
   void SetUp() override {
     standin().reset();
     session = test::signed_in_session(standin(), test::put_account(standin(), "ada@example.test", "pw"));
     standin().control("POST", "/_standin/ai-answer", {{"content", "fine work"}});
   }
-  static const test::QorStandin& standin() { return *standin_; }
 
   void start(const qor::QorState& s) {
     home.write_session(s);
@@ -50,10 +44,7 @@ class OfficialAiServiceTest : public ::testing::Test {
   std::unique_ptr<qor::QorBridge> bridge;
   std::optional<OfficialAiService> service;
   qor::QorState session;
-  static test::QorStandin* standin_;
 };
-
-test::QorStandin* OfficialAiServiceTest::standin_ = nullptr;
 
 TEST_F(OfficialAiServiceTest, TheEnginesFailuresKeepTheirKindForTheReview) {
   start(session);

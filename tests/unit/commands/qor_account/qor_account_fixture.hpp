@@ -14,18 +14,11 @@
 
 namespace kv::test {
 
-class QorAccountTest : public ::testing::Test, public RoutedStore {
+class QorAccountTest : public StandinSuite, public RoutedStore {
  protected:
   QorAccountTest() : RoutedStore({bind_qor_account_commands}) {}
 
-  static void SetUpTestSuite() { standin_ = new QorStandin(); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
   void SetUp() override { standin().reset(); }
-
-  static const QorStandin& standin() { return *standin_; }
 
   // Starts the engine from `session` (written first unless it is none);
   // without one, from a session that only names the stand-in.
@@ -63,7 +56,6 @@ class QorAccountTest : public ::testing::Test, public RoutedStore {
 
  private:
   std::unique_ptr<qor::QorBridge> bridge_;
-  static QorStandin* standin_;
 };
 
 }  // namespace kv::test

@@ -4,8 +4,6 @@
 
 namespace kv::test {
 
-QorStandin* QorAccountTest::standin_ = nullptr;
-
 namespace {
 
 using StatusTest = QorAccountTest;

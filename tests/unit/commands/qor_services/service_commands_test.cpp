@@ -15,17 +15,11 @@
 namespace kv::test {
 namespace {
 
-class ServiceCommandsTest : public ::testing::Test, public RoutedStore {
+class ServiceCommandsTest : public StandinSuite, public RoutedStore {
  protected:
   ServiceCommandsTest() : RoutedStore({bind_qor_account_commands, bind_qor_service_commands}) {}
 
-  static void SetUpTestSuite() { standin_ = new QorStandin(); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
   void SetUp() override { standin().reset(); }
-  static const QorStandin& standin() { return *standin_; }
 
   void start(const qor::QorState& session) {
     home.write_session(session);
@@ -53,10 +47,7 @@ class ServiceCommandsTest : public ::testing::Test, public RoutedStore {
 
  private:
   std::unique_ptr<qor::QorBridge> bridge_;
-  static QorStandin* standin_;
 };
-
-QorStandin* ServiceCommandsTest::standin_ = nullptr;
 
 TEST_F(ServiceCommandsTest, TheListShowsThisInstallationBesideASecondDeviceThatCanBeRevoked) {
   start_signed_in();

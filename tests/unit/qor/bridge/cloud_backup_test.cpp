@@ -21,16 +21,10 @@ using test_bed::Bed;
 using test_bed::kArchive;
 using test_bed::outcome;
 
-class CloudBackupTest : public ::testing::Test {
+class CloudBackupTest : public test::StandinSuite {
  protected:
-  static void SetUpTestSuite() { standin_ = new test::QorStandin(); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
-  void SetUp() override { standin_->reset(); }
+  void SetUp() override { standin().reset(); }
 
-  static const test::QorStandin& standin() { return *standin_; }
   int count(const std::string& route) const { return standin().count(route); }
 
   // The bytes the storage holds for the service's newest entry.
@@ -41,11 +35,7 @@ class CloudBackupTest : public ::testing::Test {
     });
     return send_ticket(engine.client(), ticket.download, "GET", std::nullopt, 1 << 20).body;
   }
-
-  static test::QorStandin* standin_;
 };
-
-test::QorStandin* CloudBackupTest::standin_ = nullptr;
 
 TEST_F(CloudBackupTest, BacksUpAFileOnlyTheDataKeyOpens) {
   Bed bed(standin());

@@ -48,19 +48,13 @@ TEST(SignInLink, OnlyALinkWithATokenStartsAnExchange) {
   posted[0]();  // without the engine: nothing to do, nothing sent
 }
 
-class DeepLinkSignInTest : public ::testing::Test {
+class DeepLinkSignInTest : public test::StandinSuite {
  protected:
-  static void SetUpTestSuite() { standin_ = new QorStandin(); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
   void SetUp() override {
     standin().reset();
     ada = test::put_account(standin(), "ada@example.test", "pw");
     bob = test::put_account(standin(), "bob@example.test", "pw2", false);
   }
-  static const QorStandin& standin() { return *standin_; }
 
   void start(QorState session) {
     if (session.server_url.empty()) session.server_url = standin().base_url();
@@ -92,10 +86,7 @@ class DeepLinkSignInTest : public ::testing::Test {
   test::FakeApp app;
   std::unique_ptr<QorBridge> bridge;
   test::StandinAccount ada, bob;
-  static QorStandin* standin_;
 };
-
-QorStandin* DeepLinkSignInTest::standin_ = nullptr;
 
 TEST_F(DeepLinkSignInTest, TheReceivedSessionWaitsForThePageAndIsStoredWhenItAgrees) {
   start_signed_out();

@@ -12,20 +12,14 @@ namespace {
 
 using test::QorStandin;
 
-class OfficialAiTest : public ::testing::Test {
+class OfficialAiTest : public test::StandinSuite {
  protected:
-  static void SetUpTestSuite() { standin_ = new QorStandin(); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
   void SetUp() override {
     standin().reset();
     ada = test::put_account(standin(), "ada@example.test", "pw");
     session = test::signed_in_session(standin(), ada);
     standin().control("POST", "/_standin/ai-answer", {{"content", "well done"}});
   }
-  static const QorStandin& standin() { return *standin_; }
 
   void start(const QorState& s) {
     home.write_session(s);
@@ -45,10 +39,7 @@ class OfficialAiTest : public ::testing::Test {
   std::unique_ptr<QorBridge> bridge;
   test::StandinAccount ada;
   QorState session;
-  static QorStandin* standin_;
 };
-
-QorStandin* OfficialAiTest::standin_ = nullptr;
 
 TEST_F(OfficialAiTest, AnswersWhileTheDataKeyIsLocked) {
   start(session);

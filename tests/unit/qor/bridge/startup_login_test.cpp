@@ -15,19 +15,13 @@ namespace {
 
 using test::QorStandin;
 
-class StartupLoginTest : public ::testing::Test {
+class StartupLoginTest : public test::StandinSuite {
  protected:
-  static void SetUpTestSuite() { standin_ = new QorStandin(); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
   void SetUp() override {
     standin().reset();
     account = test::put_account(standin(), "ada@example.test", "pw");
     stored = test::signed_in_session(standin(), account, "dev-1");
   }
-  static const QorStandin& standin() { return *standin_; }
 
   void start(const QorState& session) {
     home.write_session(session);
@@ -43,10 +37,7 @@ class StartupLoginTest : public ::testing::Test {
   std::unique_ptr<QorBridge> bridge;
   test::StandinAccount account;
   QorState stored;
-  static QorStandin* standin_;
 };
-
-QorStandin* StartupLoginTest::standin_ = nullptr;
 
 TEST_F(StartupLoginTest, RenewsBothTokensAndNothingElse) {
   start(stored);

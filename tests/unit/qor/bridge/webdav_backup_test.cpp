@@ -34,15 +34,10 @@ std::string backup_name(int day) {
   return name;
 }
 
-class WebdavBackupTest : public ::testing::Test {
+class WebdavBackupTest : public test::StandinSuite {
  protected:
-  static void SetUpTestSuite() { standin_ = new test::QorStandin(); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
   void SetUp() override {
-    standin_->reset();
+    standin().reset();
     fs::create_directories(folder());
   }
   void TearDown() override { set_clock(nullptr); }
@@ -61,14 +56,11 @@ class WebdavBackupTest : public ::testing::Test {
     std::ofstream(folder() / name, std::ios::binary) << bytes;
   }
 
-  static test::QorStandin* standin_;
   test::WebdavServer server;
 };
 
-test::QorStandin* WebdavBackupTest::standin_ = nullptr;
-
 TEST_F(WebdavBackupTest, UploadsAFileTheDataKeyOpensAndRecordsTheSuccess) {
-  Bed bed(*standin_);
+  Bed bed(standin());
   bed.host.webdav = target();
   const Json reply = run_webdav_backup(*bed.bridge);
 
@@ -86,7 +78,7 @@ TEST_F(WebdavBackupTest, UploadsAFileTheDataKeyOpensAndRecordsTheSuccess) {
 }
 
 TEST_F(WebdavBackupTest, KeepsTheTenNewestBackupsAndEverythingElse) {
-  Bed bed(*standin_);
+  Bed bed(standin());
   bed.host.webdav = target();
   for (int day = 1; day <= 11; ++day) put_file(backup_name(day), "old");
   put_file("notes.txt", "not a backup");
@@ -103,7 +95,7 @@ TEST_F(WebdavBackupTest, KeepsTheTenNewestBackupsAndEverythingElse) {
 }
 
 TEST_F(WebdavBackupTest, AClockSetBackNeverDeletesTheNewFile) {
-  Bed bed(*standin_);
+  Bed bed(standin());
   bed.host.webdav = target();
   for (int day = 1; day <= 11; ++day) put_file(backup_name(day), "old");
   FixedClock earlier(std::chrono::sys_days(std::chrono::year(2020) / 1 / 1));
@@ -116,7 +108,7 @@ TEST_F(WebdavBackupTest, AClockSetBackNeverDeletesTheNewFile) {
 }
 
 TEST_F(WebdavBackupTest, AFailedUploadLeavesTheOlderBackupsAndTheRecord) {
-  Bed bed(*standin_);
+  Bed bed(standin());
   bed.host.webdav = target();
   for (int day = 1; day <= 12; ++day) put_file(backup_name(day), "old");
   const std::vector<std::string> before = files_in_folder();
@@ -135,7 +127,7 @@ TEST_F(WebdavBackupTest, AFailedUploadLeavesTheOlderBackupsAndTheRecord) {
 }
 
 TEST_F(WebdavBackupTest, ARunStopsBeforeTheExportWhenItCannotSucceed) {
-  Bed bed(*standin_);
+  Bed bed(standin());
   struct Case {
     const char* what;
     std::optional<WebdavConfigData> config;
@@ -161,7 +153,7 @@ TEST_F(WebdavBackupTest, ARunStopsBeforeTheExportWhenItCannotSucceed) {
 }
 
 TEST_F(WebdavBackupTest, AChangeSavedDuringARunSurvivesIt) {
-  Bed bed(*standin_);
+  Bed bed(standin());
   bed.host.webdav = target();
   HostCallbacks host = bed.host.callbacks();
   // The user switches WebDAV off while the archive is being built.
@@ -180,7 +172,7 @@ TEST_F(WebdavBackupTest, AChangeSavedDuringARunSurvivesIt) {
 }
 
 TEST_F(WebdavBackupTest, TheTestCreatesAMissingFolderAndStoresNothing) {
-  Bed bed(*standin_);
+  Bed bed(standin());
   WebdavConfigData fresh = target();
   fresh.url = server.url("backups/new");
   EXPECT_EQ(outcome([&] { qor_test_webdav(bed.engine(), fresh); }), "ok");
@@ -199,7 +191,7 @@ TEST_F(WebdavBackupTest, TheTestCreatesAMissingFolderAndStoresNothing) {
 }
 
 TEST_F(WebdavBackupTest, ListsAndRestoresTheNewestBackup) {
-  Bed bed(*standin_);
+  Bed bed(standin());
   bed.host.webdav = target(false);  // switched off: listing and restore still work
   EXPECT_EQ(outcome([&] { qor_webdav_restore_latest(*bed.bridge); }), "webdav.no_backups");
   put_file(backup_name(1), encrypt_backup(bed.account.data_key, "january the first"));
@@ -212,9 +204,9 @@ TEST_F(WebdavBackupTest, ListsAndRestoresTheNewestBackup) {
 }
 
 TEST_F(WebdavBackupTest, AFileThatDoesNotOpenIsNeverMerged) {
-  Bed bed(*standin_);
+  Bed bed(standin());
   bed.host.webdav = target();
-  test::StandinAccount other = test::put_account(*standin_, "bob@example.test", "pw2");
+  test::StandinAccount other = test::put_account(standin(), "bob@example.test", "pw2");
   struct Case {
     const char* what;
     std::string file;
@@ -243,13 +235,13 @@ TEST_F(WebdavBackupTest, AFileThatDoesNotOpenIsNeverMerged) {
 }
 
 TEST_F(WebdavBackupTest, ListAndRestoreNeedAStoredTarget) {
-  Bed bed(*standin_);
+  Bed bed(standin());
   EXPECT_EQ(outcome([&] { qor_webdav_list_backups(*bed.bridge); }), "webdav.not_configured");
   EXPECT_EQ(outcome([&] { qor_webdav_restore_latest(*bed.bridge); }), "webdav.not_configured");
 }
 
 TEST_F(WebdavBackupTest, TheConfigurationIsTheSignedInAccounts) {
-  Bed bed(*standin_);
+  Bed bed(standin());
   EXPECT_EQ(qor_get_webdav_config(*bed.bridge), to_json(WebdavConfigData{}));
   qor_set_webdav_config(*bed.bridge, target());
   EXPECT_EQ(qor_get_webdav_config(*bed.bridge), to_json(target()));
@@ -261,7 +253,7 @@ TEST_F(WebdavBackupTest, TheConfigurationIsTheSignedInAccounts) {
 class HourlyWebdavPass : public WebdavBackupTest {};
 
 TEST_F(HourlyWebdavPass, BacksUpWhenDueAndOnlyThen) {
-  Bed bed(*standin_);
+  Bed bed(standin());
   WebdavConfigData config = target();
   config.last_success_at = now_rfc3339();
   bed.host.webdav = config;
@@ -280,7 +272,7 @@ TEST_F(HourlyWebdavPass, BacksUpWhenDueAndOnlyThen) {
 }
 
 TEST_F(HourlyWebdavPass, WrongCredentialsNeverCostAnExport) {
-  Bed bed(*standin_);
+  Bed bed(standin());
   WebdavConfigData wrong = target();
   wrong.password = "wrong";
   bed.host.webdav = wrong;
@@ -306,7 +298,7 @@ TEST_F(HourlyWebdavPass, SkipsWithoutExportingWhatCannotBeBackedUp) {
       {"not configured", true, false, false, std::nullopt},
   };
   for (const Case& c : cases) {
-    Bed bed(*standin_, c.e2e, std::string("u") + std::to_string(&c - cases.data()) + "@example.test");
+    Bed bed(standin(), c.e2e, std::string("u") + std::to_string(&c - cases.data()) + "@example.test");
     bed.host.webdav = c.config;
     if (c.locked) bed.lock();
     if (c.signed_out) bed.sign_out();

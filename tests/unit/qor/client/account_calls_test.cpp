@@ -14,16 +14,10 @@ namespace {
 
 using test::QorStandin;
 
-class AccountCallsTest : public ::testing::Test {
+class AccountCallsTest : public test::StandinSuite {
  protected:
-  static void SetUpTestSuite() { standin_ = new QorStandin(); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
   void SetUp() override { standin().reset(); }
 
-  static const QorStandin& standin() { return *standin_; }
   ApiClient client(http::ClientOptions options = account_http_options()) const {
     return ApiClient(standin().base_url() + "/", std::make_shared<const http::Client>(options));
   }
@@ -45,11 +39,7 @@ class AccountCallsTest : public ::testing::Test {
       return e.what();
     }
   }
-
-  static QorStandin* standin_;
 };
-
-QorStandin* AccountCallsTest::standin_ = nullptr;
 
 TEST_F(AccountCallsTest, RegisterSendsTheRecordInItsOrderWithNullsAndNoToken) {
   RegisterRequest request{"ada@example.test", "proof", "00", "11", "W", std::nullopt, std::nullopt, false};

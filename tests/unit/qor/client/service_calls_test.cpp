@@ -17,13 +17,8 @@ namespace {
 
 using test::QorStandin;
 
-class ServiceCallsTest : public ::testing::Test {
+class ServiceCallsTest : public test::StandinSuite {
  protected:
-  static void SetUpTestSuite() { standin_ = new QorStandin(); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
   void SetUp() override {
     standin().reset();
     standin().put_account({{"email", "ada@example.test"},
@@ -34,7 +29,6 @@ class ServiceCallsTest : public ::testing::Test {
                            {"e2e", true}});
   }
 
-  static const QorStandin& standin() { return *standin_; }
   static ApiClient client() {
     return ApiClient(standin().base_url(), std::make_shared<const http::Client>(account_http_options()));
   }
@@ -50,11 +44,7 @@ class ServiceCallsTest : public ::testing::Test {
       return e.what();
     }
   }
-
-  static QorStandin* standin_;
 };
-
-QorStandin* ServiceCallsTest::standin_ = nullptr;
 
 constexpr char kUnreadable[] = "网络错误: 响应解析失败: ";
 

@@ -14,13 +14,8 @@ namespace {
 
 using test::QorStandin;
 
-class AuthedCallTest : public ::testing::Test {
+class AuthedCallTest : public test::StandinSuite {
  protected:
-  static void SetUpTestSuite() { standin_ = new QorStandin(); }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
   void SetUp() override {
     standin().reset();
     account = test::put_account(standin(), "ada@example.test", "pw", true, false);
@@ -28,7 +23,6 @@ class AuthedCallTest : public ::testing::Test {
     home.write_session(session);
     engine = std::make_unique<QorEngine>(home.session_file(), test::test_engine_options());
   }
-  static const QorStandin& standin() { return *standin_; }
 
   // The data-key upload, an account-bound call with a body worth checking.
   std::string upload(const std::string& wrapped = "NEW") {
@@ -52,10 +46,7 @@ class AuthedCallTest : public ::testing::Test {
   test::StandinAccount account;
   QorState session;
   std::unique_ptr<QorEngine> engine;
-  static QorStandin* standin_;
 };
-
-QorStandin* AuthedCallTest::standin_ = nullptr;
 
 TEST_F(AuthedCallTest, WithoutAnAccessTokenNothingIsSent) {
   engine->update([](Session& s) { s.state.access_token.clear(); });
