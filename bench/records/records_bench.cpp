@@ -268,7 +268,9 @@ void BM_get_system_achievements(benchmark::State& st) {
 void BM_get_system_achievements_raw(benchmark::State& st) { run_raw(st, kAchievementsSql); }
 
 // Marking a task done at 100,000 tasks: the update and the achievement
-// check it runs. The task is marked open again outside the timing.
+// check it runs, here with an achievement of the done tasks still to win, so
+// the check takes its figures into account. The task is marked open again
+// outside the timing.
 void BM_toggle_task_done(benchmark::State& st) {
   std::string id;
   {
@@ -298,8 +300,21 @@ void BM_toggle_task_done_task_achievements_stored(benchmark::State& st) {
   BM_toggle_task_done(st);
 }
 
-// The statistics alone, which the check reads from the whole store.
-void BM_achievement_statistics(benchmark::State& st) {
+// The statistics alone, read from the whole store: the first read after a
+// write other than a tick (here a task saved as it was, outside the timing).
+void BM_achievement_statistics_full_pass(benchmark::State& st) {
+  store();
+  for (auto _ : st) {
+    auto lock = store().db.lock();
+    st.PauseTiming();
+    lock->execute("UPDATE tasks SET score = score WHERE rowid = 1");
+    st.ResumeTiming();
+    benchmark::DoNotOptimize(read_achievement_stats(lock.conn()));
+  }
+}
+
+// And from the figures kept since the last read.
+void BM_achievement_statistics_kept(benchmark::State& st) {
   store();
   for (auto _ : st) {
     auto lock = store().db.lock();
@@ -358,7 +373,8 @@ BENCHMARK(BM_get_system_achievements)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_get_system_achievements_raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_toggle_task_done)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_toggle_task_done_task_achievements_stored)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_achievement_statistics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_achievement_statistics_full_pass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_achievement_statistics_kept)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whatif_list_projects_raw_mmap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whatif_list_projects_raw_covering_index)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whatif_list_projects_raw_covering_index_mmap)->Unit(benchmark::kMillisecond);

@@ -8,14 +8,35 @@
 
 namespace kv {
 
+double AchievementTally::weighted(std::string_view value, std::int64_t score) {
+  TaskValue weight_of = parse_task_value(value).value_or(TaskValue::Normal);
+  double minutes = static_cast<double>(score) * task_value_weight(weight_of);
+  handled_minutes_ += std::abs(minutes);
+  return minutes;
+}
+
 void AchievementTally::add_done_day(std::string_view value, std::int64_t score,
                                     std::string_view day) {
-  TaskValue weight_of = parse_task_value(value).value_or(TaskValue::Normal);
-  double weighted = static_cast<double>(score) * task_value_weight(weight_of);
+  double minutes = weighted(value, score);
   if (last_day_ == nullptr || last_day_->first != day)
-    last_day_ = &*day_minutes_.try_emplace(std::string(day), 0.0).first;
-  last_day_->second += weighted;
-  total_minutes_ += weighted;
+    last_day_ = &*days_.try_emplace(std::string(day)).first;
+  last_day_->second.minutes += minutes;
+  ++last_day_->second.tasks;
+  total_minutes_ += minutes;
+}
+
+bool AchievementTally::remove_done_day(std::string_view value, std::int64_t score,
+                                       std::string_view day) {
+  auto entry = days_.find(std::string(day));
+  if (entry == days_.end()) return false;
+  double minutes = weighted(value, score);
+  entry->second.minutes -= minutes;
+  total_minutes_ -= minutes;
+  if (--entry->second.tasks == 0) {
+    if (last_day_ == &*entry) last_day_ = nullptr;
+    days_.erase(entry);
+  }
+  return true;
 }
 
 AchievementStats AchievementTally::finish(const AchievementCounts& counts) const {
@@ -28,8 +49,8 @@ AchievementStats AchievementTally::finish(const AchievementCounts& counts) const
   s.reports = counts.reports;
   s.total_minutes = total_minutes_;
   std::unordered_set<std::string> done_days;
-  for (const auto& [day, minutes] : day_minutes_) done_days.insert(day);
-  s.best_day = best_day_minutes(day_minutes_);
+  for (const auto& [day, figures] : days_) done_days.insert(day);
+  s.best_day = best_day_minutes(days_);
   s.streak = current_streak_days(done_days);
   return s;
 }
@@ -46,10 +67,10 @@ std::int64_t current_streak_days(const std::unordered_set<std::string>& done_day
   return count;
 }
 
-double best_day_minutes(const std::unordered_map<std::string, double>& day_minutes) {
+double best_day_minutes(const DayTotals& days) {
   double best = 0.0;
-  for (const auto& [day, minutes] : day_minutes)
-    if (!std::isnan(minutes)) best = std::max(best, minutes);
+  for (const auto& [day, figures] : days)
+    if (!std::isnan(figures.minutes)) best = std::max(best, figures.minutes);
   return best;
 }
 

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "src/core/utf8.hpp"
@@ -157,12 +158,17 @@ Connection Connection::open(const std::filesystem::path& path, int flags) {
   return conn;
 }
 
+Connection::Connection(sqlite3* db) : db_(db) {
+  static std::atomic<std::uint64_t> opened{0};
+  serial_ = ++opened;
+}
+
 Connection Connection::open_memory() {
   return open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
 }
 
 Connection::Connection(Connection&& other) noexcept
-    : db_(other.db_), cache_(std::move(other.cache_)) {
+    : db_(other.db_), serial_(other.serial_), cache_(std::move(other.cache_)) {
   other.db_ = nullptr;
   other.cache_.clear();
 }
@@ -171,6 +177,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = other.db_;
+    serial_ = other.serial_;
     cache_ = std::move(other.cache_);
     other.db_ = nullptr;
     other.cache_.clear();
@@ -231,6 +238,13 @@ Statement Connection::prepare(const std::string& sql) {
 }
 
 std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+
+DataStamp Connection::data_stamp() {
+  Statement version = prepare("PRAGMA data_version");
+  version.bind({});
+  version.step();
+  return {serial_, sqlite3_total_changes64(db_), version.row().integer(0)};
+}
 
 Transaction::Transaction(Connection& conn, const char* begin) : conn_(conn) {
   conn_.execute_batch(begin);

@@ -75,6 +75,17 @@ class Row {
 
 class Connection;
 
+// What tells whether a store may have changed since it was taken: the
+// connection, the rows its own statements have changed so far, and the
+// commits other connections have made to the file. Rows changed by triggers
+// or foreign-key actions are not counted; this schema has neither.
+struct DataStamp {
+  std::uint64_t connection = 0;
+  std::int64_t own_changes = 0;
+  std::int64_t data_version = 0;
+  bool operator==(const DataStamp&) const = default;
+};
+
 // A prepared statement borrowed from the connection's cache; it is reset and
 // its bindings cleared when it goes out of scope.
 class Statement {
@@ -117,15 +128,19 @@ class Connection {
   int execute(const std::string& sql, const Params& params = {});
   Statement prepare(const std::string& sql);
   std::int64_t changes() const;
+  DataStamp data_stamp();
 
   [[noreturn]] void throw_error(int code) const;
 
  private:
-  explicit Connection(sqlite3* db) : db_(db) {}
+  explicit Connection(sqlite3* db);
   void close();
   friend class Statement;
 
   sqlite3* db_ = nullptr;
+  // Unique within the process, so a stamp never matches a later connection
+  // that happens to reuse the same handle address.
+  std::uint64_t serial_ = 0;
   struct CachedStatement {
     sqlite3_stmt* stmt;
     bool in_use;

@@ -2,6 +2,7 @@
 
 #include "src/commands/achievements/achievement_notices.hpp"
 #include "src/commands/projects/store/project_store.hpp"
+#include "src/commands/tasks/store/done_task_figures.hpp"
 #include "src/commands/tasks/store/task_store.hpp"
 #include "src/commands/tasks/task_list_text.hpp"
 #include "src/core/clock.hpp"
@@ -112,13 +113,15 @@ Task toggle_task_done(AppHandle& app, db::Db& db, const std::string& id, bool do
     Task task = existing_task(conn, id);
     require_changeable(conn, task);
     std::string now = now_rfc3339();
+    // Through the kept figures, so the achievement check below need not
+    // read every done task again.
     if (done) {
-      mark_task_done(conn, id, now);
+      change_task_keeping_figures(conn, id, [&] { mark_task_done(conn, id, now); });
       // The task stays done even when the check fails; the command still
       // reports that failure.
       unlock_and_notify_achievements(app, conn);
     } else {
-      mark_task_pending(conn, id, now);
+      change_task_keeping_figures(conn, id, [&] { mark_task_pending(conn, id, now); });
     }
     return reread(conn, id, "just toggled");
   });

@@ -26,6 +26,29 @@ TEST(AchievementTally, WeighsValuesByDayAndTakesTheCountsAsGiven) {
   EXPECT_EQ(st.reports, 7);
 }
 
+// Taking a task back leaves the figures as if it had never been added; a day
+// whose last task goes is no longer a done day.
+TEST(AchievementTally, TakesBackWhatItAdded) {
+  test::ScopedTimeZone tz("UTC");
+  test::ScopedClock clock(test::local_time(2026, 12, 14, 12));
+  AchievementTally tally;
+  tally.add_done_day("critical", 60, "2026-12-14");
+  tally.add_done_day("normal", 30, "2026-12-13");
+  tally.add_done_day("important", 100, "2026-12-13");
+  EXPECT_FALSE(tally.remove_done_day("normal", 30, "2026-12-12"));
+  ASSERT_TRUE(tally.remove_done_day("critical", 60, "2026-12-14"));
+  AchievementStats st = tally.finish({});
+  EXPECT_EQ(st.total_minutes, 180.0);
+  EXPECT_EQ(st.best_day, 180.0);
+  EXPECT_EQ(st.streak, 1);  // yesterday only: today has no task left
+  ASSERT_TRUE(tally.remove_done_day("normal", 30, "2026-12-13"));
+  ASSERT_TRUE(tally.remove_done_day("important", 100, "2026-12-13"));
+  st = tally.finish({});
+  EXPECT_EQ(st.total_minutes, 0.0);
+  EXPECT_EQ(st.streak, 0);
+  EXPECT_TRUE(tally.sums_exact());
+}
+
 struct StreakCase {
   const char* label;
   const char* tz;
@@ -77,8 +100,8 @@ TEST(CurrentStreak, CountsCalendarDaysBackFromTodayOrYesterday) {
 
 TEST(BestDay, LargestTotalAtLeastZeroIgnoringNaN) {
   EXPECT_DOUBLE_EQ(best_day_minutes({}), 0.0);
-  EXPECT_DOUBLE_EQ(best_day_minutes({{"a", 12.5}, {"b", 480.0}, {"c", std::nan("")}}), 480.0);
-  EXPECT_DOUBLE_EQ(best_day_minutes({{"a", std::nan("")}}), 0.0);
+  EXPECT_DOUBLE_EQ(best_day_minutes({{"a", {12.5, 1}}, {"b", {480.0, 2}}, {"c", {std::nan(""), 1}}}), 480.0);
+  EXPECT_DOUBLE_EQ(best_day_minutes({{"a", {std::nan(""), 1}}}), 0.0);
 }
 
 }  // namespace

@@ -74,6 +74,13 @@ constexpr const char* kCountImportantSql =
 constexpr const char* kDoneDaysSql =
     "SELECT value, score, substr(completed_at, 1, 10) FROM tasks\n"
     "             WHERE status = 'done' AND completed_at IS NOT NULL";
+// One task's place in the four statements above, by their own comparisons.
+constexpr const char* kDoneShareSql =
+    "SELECT status = 'done', status = 'done' AND value = 'critical',\n"
+    "       status = 'done' AND value IN ('important','critical'),\n"
+    "       status = 'done' AND completed_at IS NOT NULL,\n"
+    "       value, score, substr(completed_at, 1, 10)\n"
+    "  FROM tasks WHERE id = ?1";
 
 // Columns of the joined reads.
 constexpr int kValueColumn = 4;
@@ -209,6 +216,26 @@ void count_done_tasks(db::Connection& conn, AchievementCounts& counts) {
   counts.done = db::query_row_no_args(conn, kCountDoneSql);
   counts.critical = db::query_row_no_args(conn, kCountCriticalSql);
   counts.important_or_critical = db::query_row_no_args(conn, kCountImportantSql);
+}
+
+DoneTaskShare read_done_task_share(db::Connection& conn, const std::string& id) {
+  DoneTaskShare share;
+  db::Statement stmt = conn.prepare(kDoneShareSql);
+  stmt.bind({id});
+  if (!stmt.step()) return share;
+  db::Row row = stmt.row();
+  auto holds = [&row](int col) { return row.optional_integer(col).value_or(0) != 0; };
+  share.done = holds(0);
+  share.critical = holds(1);
+  share.important_or_critical = holds(2);
+  share.has_day = holds(3);
+  if (share.has_day) {
+    // Read as tally_done_days reads them.
+    share.value = row.text(4);
+    share.score = row.integer(5);
+    share.day = row.text(6);
+  }
+  return share;
 }
 
 void tally_done_days(db::Connection& conn, AchievementTally& tally) {

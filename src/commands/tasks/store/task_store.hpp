@@ -86,4 +86,18 @@ void count_done_tasks(db::Connection& conn, AchievementCounts& counts);
 // whatever order the store reads them.
 void tally_done_days(db::Connection& conn, AchievementTally& tally);
 
+// One task's part in the two above, read with their statements' own
+// comparisons, so that it adds exactly what a pass over the store adds.
+struct DoneTaskShare {
+  bool done = false;
+  bool critical = false;
+  bool important_or_critical = false;
+  bool has_day = false;  // done with a completion time: in the day tally with:
+  std::string value;
+  std::int64_t score = 0;
+  std::string day;
+};
+// The share of the task `id`; nothing for a task that is not there.
+DoneTaskShare read_done_task_share(db::Connection& conn, const std::string& id);
+
 }  // namespace kv

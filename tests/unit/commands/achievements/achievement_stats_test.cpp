@@ -7,6 +7,8 @@
 #include <unordered_set>
 
 #include "src/commands/achievements/achievement_stats.hpp"
+#include "src/commands/tasks/store/done_task_figures.hpp"
+#include "src/commands/tasks/store/task_store.hpp"
 #include "src/db/read_indexes.hpp"
 #include "tests/support/task_store.hpp"
 #include "tests/support/test_support.hpp"
@@ -142,46 +144,54 @@ void expect_same(const AchievementStats& got, const AchievementStats& want) {
   EXPECT_EQ(got.best_day, want.best_day);
 }
 
+// A completion time on one of the last days (so streaks form), far back,
+// ahead, or a short text.
+std::string random_completion(std::mt19937& rng) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  if (pick(20) == 0) return "2026-1" + std::to_string(pick(3));
+  char day[40];
+  const int back = pick(2) == 0 ? pick(6) - 1 : pick(900);
+  std::time_t t = std::chrono::system_clock::to_time_t(test::local_time(2026, 12, 14, 12)) - back * 86400;
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  std::strftime(day, sizeof day, "%Y-%m-%dT%H:%M:%S+00:00", &tm);
+  return day;
+}
+
+// 400 tasks in seven projects: mostly done, some open, a few done without a
+// completion time.
+void fill_random_store(test::TaskStore& s, std::mt19937& rng) {
+  const char* const values[] = {"normal", "important", "critical"};
+  const char* const statuses[] = {"active", "live", "archived"};
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::vector<std::string> projects = {s.default_project()};
+  for (int p = 0; p < 6; ++p)
+    projects.push_back(s.add_project("p" + std::to_string(p), "P", "📁", statuses[pick(3)], p == 0));
+  for (int r = 0; r < pick(4); ++r) s.add_report("today", "2026-12-1" + std::to_string(r));
+  for (int i = 0; i < 400; ++i) {
+    const std::string& project = projects[static_cast<size_t>(pick(7))];
+    const char* value = values[pick(3)];
+    const std::int64_t score = 1 + pick(500);
+    const int kind = pick(20);
+    if (kind == 0)
+      s.add_pending(project, score);
+    else if (kind == 1)
+      s.add_done_without_completion(project, value, score);
+    else
+      s.add_done(project, value, score, random_completion(rng));
+  }
+}
+
 // The statements read an index made at start-up when it is there; on random
 // stores they give what reading every row gives, with the index and without.
 TEST(AchievementStats, EqualThePlainReadingOfEveryRowOnRandomStores) {
   test::ScopedTimeZone tz("UTC");
   test::ScopedClock clock(test::local_time(2026, 12, 14, 12));
-  const char* const values[] = {"normal", "important", "critical"};
-  const char* const statuses[] = {"active", "live", "archived"};
   for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
-    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     test::TaskStore s;
-    std::vector<std::string> projects = {s.default_project()};
-    for (int p = 0; p < 6; ++p)
-      projects.push_back(s.add_project("p" + std::to_string(p), "P", "📁", statuses[pick(3)], p == 0));
-    for (int r = 0; r < pick(4); ++r) s.add_report("today", "2026-12-1" + std::to_string(r));
-    for (int i = 0; i < 400; ++i) {
-      const std::string& project = projects[static_cast<size_t>(pick(7))];
-      const char* value = values[pick(3)];
-      const std::int64_t score = 1 + pick(500);
-      // Mostly the last days (so streaks form), some far back, some ahead,
-      // a few short texts and a few done tasks without a completion time.
-      const int kind = pick(20);
-      if (kind == 0) {
-        s.add_pending(project, score);
-      } else if (kind == 1) {
-        s.add_done_without_completion(project, value, score);
-      } else if (kind == 2) {
-        s.add_done(project, value, score, "2026-1" + std::to_string(pick(3)));
-      } else {
-        char day[40];
-        const int back = kind < 12 ? pick(6) - 1 : pick(900);
-        std::time_t t =
-            std::chrono::system_clock::to_time_t(test::local_time(2026, 12, 14, 12)) - back * 86400;
-        std::tm tm{};
-        gmtime_r(&t, &tm);
-        std::strftime(day, sizeof day, "%Y-%m-%dT%H:%M:%S+00:00", &tm);
-        s.add_done(project, value, score, day);
-      }
-    }
+    fill_random_store(s, rng);
     const AchievementStats want = stats_from_every_row(s);
     ASSERT_GT(want.done, 300);
     expect_same(read_achievement_stats(s.conn()), want);
@@ -189,6 +199,55 @@ TEST(AchievementStats, EqualThePlainReadingOfEveryRowOnRandomStores) {
     db::create_read_indexes(s.conn());  // made once, whatever the number of starts
     expect_same(read_achievement_stats(s.conn()), want);
   }
+}
+
+// Marking tasks done and open again, one at a time, carries the kept figures
+// across each change; they then give exactly what reading every row gives,
+// on random stores. Any other write makes the next read a full pass.
+TEST(AchievementStats, KeptAcrossSingleTaskChangesEqualThePlainReading) {
+  test::ScopedTimeZone tz("UTC");
+  test::ScopedClock clock(test::local_time(2026, 12, 14, 12));
+  for (unsigned seed : {11u, 12u, 13u, 14u, 15u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    test::TaskStore s;
+    fill_random_store(s, rng);
+    db::create_read_indexes(s.conn());
+    const std::vector<std::string> ids = db::collect_text_rows(s.conn(), "SELECT id FROM tasks");
+    read_achievement_stats(s.conn());
+    ASSERT_TRUE(done_task_figures_kept(s.conn()));
+    for (int step = 0; step < 300; ++step) {
+      const std::string& id = ids[static_cast<size_t>(pick(static_cast<int>(ids.size())))];
+      const std::string when = random_completion(rng);
+      const int kind = pick(12);
+      if (kind < 10) {
+        change_task_keeping_figures(s.conn(), id, [&] {
+          if (kind < 6)
+            mark_task_done(s.conn(), id, when);
+          else
+            mark_task_pending(s.conn(), id, when);
+        });
+        ASSERT_TRUE(done_task_figures_kept(s.conn())) << "step " << step;
+      } else {
+        s.conn().execute("UPDATE tasks SET score = score + 7 WHERE id = ?1", {id});
+        ASSERT_FALSE(done_task_figures_kept(s.conn())) << "step " << step;
+      }
+      expect_same(read_achievement_stats(s.conn()), stats_from_every_row(s));
+      ASSERT_TRUE(done_task_figures_kept(s.conn()));
+    }
+  }
+}
+
+// Figures too large to add up exactly are never kept: every read is then a
+// full pass, as it was without them.
+TEST(AchievementStats, FiguresTooLargeForExactSumsAreNotKept) {
+  test::TaskStore s;
+  const std::string task = s.add_done(s.default_project(), "critical", std::int64_t{1} << 52, "2026-12-13");
+  EXPECT_EQ(read_achievement_stats(s.conn()).total_minutes, 0x1p53);
+  EXPECT_FALSE(done_task_figures_kept(s.conn()));
+  change_task_keeping_figures(s.conn(), task, [&] { mark_task_pending(s.conn(), task, "x"); });
+  EXPECT_EQ(read_achievement_stats(s.conn()).done, 0);
 }
 
 TEST(ReadIndexes, AreMadeUnderTheirNameAndLeaveTheRows) {

@@ -1,3 +1,4 @@
+#include "src/commands/tasks/store/done_task_figures.hpp"
 #include "tests/support/command_fixture.hpp"
 
 namespace kv::test {
@@ -154,6 +155,9 @@ TEST_F(TaskCommands, ToggleSetsAndClearsCompletionAndAnnouncesFirstTaskOnce) {
   EXPECT_TRUE(undone["completedAt"].is_null());
   EXPECT_EQ(undone["updatedAt"], now_text());
   EXPECT_EQ(unlock_events().size(), 1u);
+  // Each tick carried the achievement figures across, so the next check
+  // need not read every done task again.
+  EXPECT_TRUE(done_task_figures_kept(db().lock().conn()));
 }
 
 TEST_F(TaskCommands, FailedAchievementCheckReportsDatabaseErrorAndKeepsTaskDone) {
