@@ -67,7 +67,6 @@ struct Store {
     }
     indexed = std::make_unique<db::Connection>(db::Connection::open(dir.path() / "indexed.db", flags));
     indexed->execute_batch(
-        "CREATE INDEX idx_tasks_status_totals ON tasks(status, project_id, value, score);"
         "CREATE INDEX idx_tasks_project_rows ON tasks(project_id, id, name, description, value, "
         "score, status, created_at, updated_at, completed_at);"
         "CREATE INDEX idx_tasks_status_days ON tasks(status, value, score, completed_at);");
@@ -219,7 +218,7 @@ const std::vector<std::string> kListTasksSql = {
 const std::vector<std::string> kListProjectsSql = {
     "SELECT " + kProjectCols +
         " FROM projects ORDER BY is_core DESC, sort_order ASC, created_at ASC, id ASC",
-    "SELECT project_id, score, value FROM tasks NOT INDEXED WHERE status = 'done'"};
+    "SELECT project_id, score, value FROM tasks WHERE status = 'done'"};
 
 const std::vector<std::string> kProjectDetailSql = {
     "SELECT " + kProjectCols + " FROM projects WHERE id = ?1",
@@ -334,14 +333,6 @@ std::vector<std::string> index_allowed(std::vector<std::string> sqls) {
 void BM_whatif_list_projects_raw_mmap(benchmark::State& st) {
   run_side(st, *store().mapped, kListProjectsSql);
 }
-void BM_whatif_list_projects_raw_covering_index(benchmark::State& st) {
-  run_side(st, *store().indexed, index_allowed(kListProjectsSql));
-}
-void BM_whatif_list_projects_raw_covering_index_mmap(benchmark::State& st) {
-  store().indexed->execute_batch("PRAGMA mmap_size = 268435456");
-  run_side(st, *store().indexed, index_allowed(kListProjectsSql));
-  store().indexed->execute_batch("PRAGMA mmap_size = 0");
-}
 void BM_whatif_get_project_detail_raw_mmap(benchmark::State& st) {
   run_side(st, *store().mapped, kProjectDetailSql, &store().detail_project);
 }
@@ -376,8 +367,6 @@ BENCHMARK(BM_toggle_task_done_task_achievements_stored)->Unit(benchmark::kMillis
 BENCHMARK(BM_achievement_statistics_full_pass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_achievement_statistics_kept)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whatif_list_projects_raw_mmap)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_whatif_list_projects_raw_covering_index)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_whatif_list_projects_raw_covering_index_mmap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whatif_get_project_detail_raw_mmap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whatif_get_project_detail_raw_covering_index)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whatif_get_system_achievements_raw_mmap)->Unit(benchmark::kMillisecond);

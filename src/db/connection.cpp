@@ -147,14 +147,15 @@ Connection Connection::open(const std::filesystem::path& path, int flags) {
   }
   sqlite3_extended_result_codes(db, 1);
   Connection conn(db);
-  // A 32 MiB page cache (the default is 2 MiB) holds the task table of a
-  // store of about 100,000 tasks, so the read commands that sweep it or pick
-  // rows from it work from memory instead of reading the file again on every
-  // call. Pages are taken only as they are read, so a small store costs no
-  // more than before. No memory map instead: an I/O error under a mapping
-  // arrives as SIGBUS and ends the app, where a read into the cache reports
-  // it as an error.
-  conn.execute_batch("PRAGMA cache_size = -32768");
+  // An 8 MiB page cache (the default is 2 MiB) holds the indexes the
+  // totals and the achievement figures read at 100,000 tasks, so those reads
+  // work from memory. The sweeps of the whole task table read it from the
+  // system's file cache instead: holding all of it here would cost the app
+  // some 30 MiB for a few milliseconds. Pages are taken only as they are
+  // read, so a small store costs no more than before. No memory map instead:
+  // an I/O error under a mapping arrives as SIGBUS and ends the app, where a
+  // read into the cache reports it as an error.
+  conn.execute_batch("PRAGMA cache_size = -8192");
   return conn;
 }
 

@@ -7,7 +7,8 @@ interface TasksState {
   tasks: Task[];
   loading: boolean;
   error: string | null;
-  load: (projectId?: string) => Promise<void>;
+  /** Loads every task; with `keep`, holds only the tasks it returns. */
+  load: (keep?: (tasks: Task[]) => Task[]) => Promise<void>;
   create: (input: CreateTaskInput) => Promise<Task>;
   update: (id: string, input: UpdateTaskInput) => Promise<Task>;
   toggleDone: (id: string, done: boolean) => Promise<Task>;
@@ -20,10 +21,11 @@ export const useTasksStore = create<TasksState>((set) => ({
   tasks: [],
   loading: false,
   error: null,
-  load: async (projectId) => {
+  load: async (keep) => {
     set({ loading: true, error: null });
     try {
-      const tasks = await api.tasks.list(projectId);
+      const all = await api.tasks.list();
+      const tasks = keep ? keep(all) : all;
       set({ tasks, loading: false });
     } catch (e) {
       set({ error: errorText(e), loading: false });

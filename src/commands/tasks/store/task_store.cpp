@@ -35,11 +35,12 @@ constexpr const char* kUpdateSql =
     "updated_at = ?7\n"
     "         WHERE id = ?1";
 
-// Every done task in one pass, read straight through the table: nearly every
-// task of a store in use is done, so the status index would only add a
-// look-up per row (same rows, same order, so the same sums).
+// Every done task in one pass. With idx_tasks_done_totals (made at start-up)
+// the pass reads that index only, not the table; its order differs from the
+// table's, but sums of whole minutes times 1, 1.5 or 2 are exact in any order
+// (up to totals of 2^52 minutes).
 constexpr const char* kDoneScoresSql =
-    "SELECT project_id, score, value FROM tasks NOT INDEXED WHERE status = 'done'";
+    "SELECT project_id, score, value FROM tasks WHERE status = 'done'";
 
 // The unary + keeps the planner off the status index: nearly every task is
 // done, so that index would walk the whole store instead of one project.

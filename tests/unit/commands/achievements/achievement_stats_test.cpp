@@ -182,8 +182,8 @@ void fill_random_store(test::TaskStore& s, std::mt19937& rng) {
   }
 }
 
-// The statements read an index made at start-up when it is there; on random
-// stores they give what reading every row gives, with the index and without.
+// The statements read indexes made at start-up when they are there; on random
+// stores they give what reading every row gives, with the indexes and without.
 TEST(AchievementStats, EqualThePlainReadingOfEveryRowOnRandomStores) {
   test::ScopedTimeZone tz("UTC");
   test::ScopedClock clock(test::local_time(2026, 12, 14, 12));
@@ -195,9 +195,12 @@ TEST(AchievementStats, EqualThePlainReadingOfEveryRowOnRandomStores) {
     const AchievementStats want = stats_from_every_row(s);
     ASSERT_GT(want.done, 300);
     expect_same(read_achievement_stats(s.conn()), want);
+    const auto project_totals = done_totals_by_project(s.conn());
     db::create_read_indexes(s.conn());
     db::create_read_indexes(s.conn());  // made once, whatever the number of starts
     expect_same(read_achievement_stats(s.conn()), want);
+    // The project totals, now read from an index in its own order.
+    EXPECT_EQ(done_totals_by_project(s.conn()), project_totals);
   }
 }
 
@@ -254,9 +257,10 @@ TEST(ReadIndexes, AreMadeUnderTheirNameAndLeaveTheRows) {
   test::TaskStore s;
   s.add_done(s.default_project(), "critical", 5, "2026-12-13T09:00:00+00:00");
   db::create_read_indexes(s.conn());
-  EXPECT_EQ(db::query_row_no_args(
-                s.conn(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_tasks_done_figures'"),
-            1);
+  EXPECT_EQ(db::query_row_no_args(s.conn(),
+                                  "SELECT COUNT(*) FROM sqlite_master WHERE name IN "
+                                  "('idx_tasks_done_figures', 'idx_tasks_done_totals')"),
+            2);
   EXPECT_EQ(db::query_row_no_args(s.conn(), "SELECT COUNT(*) FROM tasks"), 1);
 }
 

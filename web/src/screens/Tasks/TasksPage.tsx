@@ -12,7 +12,7 @@ import { formatDateTime } from "../../lib/dates";
 import { useLocaleStore, useT } from "../../stores/localeStore";
 import { useProjectsStore } from "../../stores/projectsStore";
 import { useTasksStore } from "../../stores/tasksStore";
-import { splitTasksByPeriod, totalActualScore, type DonePeriod } from "./splitTasksByPeriod";
+import { splitTasksByPeriod, tasksTheScreenCanShow, totalActualScore, type DonePeriod } from "./splitTasksByPeriod";
 import { TaskForm } from "../../features/tasks/TaskForm";
 import { TaskTableHeader } from "./TaskTableHeader";
 import { BANNER_CLASS } from "../../components/formStyles";
@@ -22,6 +22,9 @@ const createdText = (task: Task) => formatDateTime(task.createdAt, "MM-dd HH:mm"
 const taskKey = (task: Task) => task.id;
 // One line of text with 0.5 rem above and below; every drawn row is measured.
 const rowHeight = () => 36;
+
+// What the screen holds of the whole list it loads.
+const keepShown = (tasks: Task[]) => tasksTheScreenCanShow(tasks, new Date());
 
 export function TasksPage() {
   const t = useT();
@@ -41,7 +44,7 @@ export function TasksPage() {
   const [formError, setFormError] = useState<string | null>(null);
 
   useEffect(() => {
-    void useTasksStore.getState().load();
+    void useTasksStore.getState().load(keepShown);
     void useProjectsStore.getState().load(false);
   }, []);
 
@@ -56,7 +59,7 @@ export function TasksPage() {
 
   // The handlers below use only the stores and state setters, so each keeps
   // its identity and the memoised rows are not drawn again when the screen is.
-  const reload = () => useTasksStore.getState().load();
+  const reload = () => useTasksStore.getState().load(keepShown);
   const store = useTasksStore.getState;
 
   const openForm = useCallback((task: Task | null) => {
@@ -92,7 +95,7 @@ export function TasksPage() {
       return;
     }
     setError(null);
-    await useTasksStore.getState().load();
+    await useTasksStore.getState().load(keepShown);
   }, []);
   // Ticking a pending row marks it done; ticking a done row takes that back.
   const markDone = useCallback((task: Task) => void toggle(task, true), [toggle]);

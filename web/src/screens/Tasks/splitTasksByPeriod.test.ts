@@ -1,10 +1,18 @@
 import { describe, expect, it } from "vitest";
-import { splitTasksByPeriod, totalActualScore, type DonePeriod } from "./splitTasksByPeriod";
+import { splitTasksByPeriod, tasksTheScreenCanShow, totalActualScore, type DonePeriod } from "./splitTasksByPeriod";
 import { makeTask, rfcLocal } from "../../test/records";
 
 const open = new Set(["p1"]);
 const done = (id: string, completedAt: string | null, projectId = "p1") =>
   makeTask({ id, status: "done", completedAt, projectId });
+
+// The same moment written in the offsets at both ends of the world: the
+// written date is a day or more away from the local one.
+const inOffset = (moment: Date, minutes: number) => {
+  const shifted = new Date(moment.getTime() + minutes * 60_000).toISOString().slice(0, 19);
+  const pad = (n: number) => String(Math.trunc(Math.abs(n))).padStart(2, "0");
+  return `${shifted}${minutes < 0 ? "-" : "+"}${pad(minutes / 60)}:${pad(minutes % 60)}`;
+};
 
 describe("splitTasksByPeriod", () => {
   // Monday 2025-03-03 .. Sunday 2025-03-09 is ISO week 10.
@@ -23,13 +31,6 @@ describe("splitTasksByPeriod", () => {
     expect(list.map((t) => t.id)).toEqual(listed ? ["a"] : []);
   });
 
-  // The same moment written in the offsets at both ends of the world: the
-  // written date is a day or more away from the local one.
-  const inOffset = (moment: Date, minutes: number) => {
-    const shifted = new Date(moment.getTime() + minutes * 60_000).toISOString().slice(0, 19);
-    const pad = (n: number) => String(Math.trunc(Math.abs(n))).padStart(2, "0");
-    return `${shifted}${minutes < 0 ? "-" : "+"}${pad(minutes / 60)}:${pad(minutes % 60)}`;
-  };
   it.each<[string, Date, DonePeriod, boolean]>([
     ["just after local midnight, today", new Date(2025, 2, 5, 0, 30), "today", true],
     ["just before local midnight, today", new Date(2025, 2, 5, 23, 30), "today", true],
@@ -66,5 +67,42 @@ describe("splitTasksByPeriod", () => {
   it("totals weighted minutes", () => {
     expect(totalActualScore([makeTask({ actualScore: 90 }), makeTask({ actualScore: 30 })])).toBe(120);
     expect(totalActualScore([])).toBe(0);
+  });
+});
+
+describe("tasksTheScreenCanShow", () => {
+  // Work done every five hours over seven weeks, written in offsets from
+  // -12:00 to +14:00, with open tasks and done ones without a time.
+  const loadedAt = new Date(2025, 2, 5, 12);
+  const offsets = [-12 * 60, -3 * 60 - 30, 0, 5 * 60 + 45, 14 * 60];
+  const tasks = [makeTask({ id: "open" }), done("undated", null), makeTask({ id: "shelved", projectId: "gone" })];
+  for (let hours = -35 * 24; hours <= 14 * 24; hours += 5) {
+    const moment = new Date(loadedAt.getTime() + hours * 3_600_000);
+    tasks.push(done(`d${hours}`, inOffset(moment, offsets[tasks.length % offsets.length])));
+  }
+  const kept = tasksTheScreenCanShow(tasks, loadedAt);
+
+  it("lets the done history go and keeps every pending task", () => {
+    const ids = new Set(kept.map((t) => t.id));
+    expect(ids.has("open") && ids.has("shelved")).toBe(true);
+    expect(ids.has("undated")).toBe(false);
+    expect(ids.has(`d${-30 * 24}`)).toBe(false);
+    expect(kept.length).toBeLessThan(tasks.length / 2);
+  });
+
+  it("keeps all the screen shows, at loading and while it stays open into the next weeks", () => {
+    for (let hours = 0; hours <= 14 * 24; hours += 7) {
+      const later = new Date(loadedAt.getTime() + hours * 3_600_000);
+      for (const period of ["today", "week"] as const) {
+        const want = splitTasksByPeriod(tasks, open, period, later);
+        const got = splitTasksByPeriod(kept, open, period, later);
+        expect([hours, period, got.pending.map((t) => t.id), got.done.map((t) => t.id)]).toEqual([
+          hours,
+          period,
+          want.pending.map((t) => t.id),
+          want.done.map((t) => t.id),
+        ]);
+      }
+    }
   });
 });

@@ -18,6 +18,26 @@ function periodBounds(period: DonePeriod, now: Date): [Date, Date] {
   return [new Date(y, m, d), new Date(y, m, d + length)];
 }
 
+// The earliest date a task completed from `start` on can be written with:
+// the date of the offset it was recorded in, which lies less than two days
+// from the local date of the same moment.
+function earliestWrittenDate(start: Date): string {
+  return todayLocal(new Date(start.getFullYear(), start.getMonth(), start.getDate() - 2));
+}
+
+/**
+ * The tasks the screen can show from `now` on: every pending task, and the
+ * done ones that may fall in this week or later (this week holds today).
+ * Years of done history are let go, so the page does not hold 100,000 tasks
+ * to show a few hundred; the screen reloads the list after every change.
+ */
+export function tasksTheScreenCanShow(tasks: readonly Task[], now: Date): Task[] {
+  const earliest = earliestWrittenDate(periodBounds("week", now)[0]);
+  return tasks.filter(
+    (task) => task.status !== "done" || (task.completedAt !== null && task.completedAt.slice(0, 10) >= earliest),
+  );
+}
+
 /**
  * Pending tasks of the open projects, and the tasks completed in the period
  * that holds `now` (its local day, or its ISO week). Done tasks count whatever
@@ -33,9 +53,7 @@ export function splitTasksByPeriod(
   const [start, end] = periodBounds(period, now);
   // Years of history are nearly all done tasks, and reading a time is the
   // costly part, so most are ruled out by the date they are written with.
-  // That date is the one of the offset they were recorded in, which lies
-  // less than two days from the local date of the same moment.
-  const earliest = todayLocal(new Date(start.getFullYear(), start.getMonth(), start.getDate() - 2));
+  const earliest = earliestWrittenDate(start);
   const pending: Task[] = [];
   const done: Task[] = [];
   for (const task of tasks) {
