@@ -182,16 +182,24 @@ void fill_random_store(test::TaskStore& s, std::mt19937& rng) {
   }
 }
 
-// The statements read indexes made at start-up when they are there; on random
-// stores they give what reading every row gives, with the indexes and without.
-TEST(AchievementStats, EqualThePlainReadingOfEveryRowOnRandomStores) {
+// Runs `check` on a random store for each seed, on a fixed clock.
+template <typename Check>
+void on_random_stores(std::initializer_list<unsigned> seeds, Check check) {
   test::ScopedTimeZone tz("UTC");
   test::ScopedClock clock(test::local_time(2026, 12, 14, 12));
-  for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+  for (unsigned seed : seeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     test::TaskStore s;
     fill_random_store(s, rng);
+    check(s, rng);
+  }
+}
+
+// The statements read indexes made at start-up when they are there; on random
+// stores they give what reading every row gives, with the indexes and without.
+TEST(AchievementStats, EqualThePlainReadingOfEveryRowOnRandomStores) {
+  on_random_stores({1u, 2u, 3u, 4u, 5u}, [](test::TaskStore& s, std::mt19937&) {
     const AchievementStats want = stats_from_every_row(s);
     ASSERT_GT(want.done, 300);
     expect_same(read_achievement_stats(s.conn()), want);
@@ -201,21 +209,15 @@ TEST(AchievementStats, EqualThePlainReadingOfEveryRowOnRandomStores) {
     expect_same(read_achievement_stats(s.conn()), want);
     // The project totals, now read from an index in its own order.
     EXPECT_EQ(done_totals_by_project(s.conn()), project_totals);
-  }
+  });
 }
 
 // Marking tasks done and open again, one at a time, carries the kept figures
 // across each change; they then give exactly what reading every row gives,
 // on random stores. Any other write makes the next read a full pass.
 TEST(AchievementStats, KeptAcrossSingleTaskChangesEqualThePlainReading) {
-  test::ScopedTimeZone tz("UTC");
-  test::ScopedClock clock(test::local_time(2026, 12, 14, 12));
-  for (unsigned seed : {11u, 12u, 13u, 14u, 15u}) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 rng(seed);
+  on_random_stores({11u, 12u, 13u, 14u, 15u}, [](test::TaskStore& s, std::mt19937& rng) {
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    test::TaskStore s;
-    fill_random_store(s, rng);
     db::create_read_indexes(s.conn());
     const std::vector<std::string> ids = db::collect_text_rows(s.conn(), "SELECT id FROM tasks");
     read_achievement_stats(s.conn());
@@ -239,7 +241,7 @@ TEST(AchievementStats, KeptAcrossSingleTaskChangesEqualThePlainReading) {
       expect_same(read_achievement_stats(s.conn()), stats_from_every_row(s));
       ASSERT_TRUE(done_task_figures_kept(s.conn()));
     }
-  }
+  });
 }
 
 // Figures too large to add up exactly are never kept: every read is then a
