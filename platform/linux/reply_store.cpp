@@ -117,13 +117,16 @@ std::optional<ReplyStore::Piece> ReplyStore::next_locked(Entries::iterator it, s
 }
 
 void ReplyStore::take(std::string_view id, std::size_t max_bytes, Taker taker) {
-  std::string freed;  // a large text is freed after the lock is let go
+  // What is freed (a large text, an expired entry with its waiting taker)
+  // is let go after the lock, as in drop_expired().
+  std::string freed;
+  Entry expired;
   std::optional<Piece> piece;
   {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(id);
     if (it != entries_.end() && it->second.expires <= now_()) {
-      freed = std::move(it->second.text);
+      expired = std::move(it->second);
       entries_.erase(it);
       it = entries_.end();
     }

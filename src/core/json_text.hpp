@@ -25,10 +25,6 @@ void append_json_number(std::string& out, std::int64_t n);
 // number, and null for NaN or infinity.
 void append_json_number(std::string& out, double x);
 
-}  // namespace kv
-
-namespace kv {
-
 // JSON text in ASCII alone, as above: each character beyond ASCII of
 // `json` (valid UTF-8 JSON text, where only strings can hold them) written
 // as its escape. Reads back as the same value.

@@ -28,6 +28,14 @@ struct KeptFigures {
     }
     return tally.remove_done_day(share.value, share.score, share.day);
   }
+
+  // The statistics with these done-task counts filled into `given`.
+  AchievementStats finish(AchievementCounts given) const {
+    given.done = counts.done;
+    given.critical = counts.critical;
+    given.important_or_critical = counts.important_or_critical;
+    return tally.finish(given);
+  }
 };
 
 // One store is open at a time; the stamp holds the connection, so figures of
@@ -35,8 +43,6 @@ struct KeptFigures {
 // stores used at once by tests: callers already hold their Db lock.
 std::mutex g_mutex;
 std::unique_ptr<KeptFigures> g_kept;
-
-bool kept_for(db::Connection& conn) { return g_kept && g_kept->stamp == conn.data_stamp(); }
 
 // The task's share, or nothing when it cannot be read: the figures are then
 // dropped, and the full pass reports whatever is wrong with the row.
@@ -52,31 +58,25 @@ std::optional<DoneTaskShare> share_or_nothing(db::Connection& conn, const std::s
 
 AchievementStats finish_with_done_tasks(db::Connection& conn, AchievementCounts counts) {
   std::lock_guard<std::mutex> guard(g_mutex);
-  if (!kept_for(conn)) {
-    g_kept.reset();
-    auto fresh = std::make_unique<KeptFigures>();
-    fresh->stamp = conn.data_stamp();
-    count_done_tasks(conn, fresh->counts);
-    tally_done_days(conn, fresh->tally);
-    if (!fresh->tally.sums_exact()) {
-      count_done_tasks(conn, counts);
-      return fresh->tally.finish(counts);
-    }
-    g_kept = std::move(fresh);
-  }
-  counts.done = g_kept->counts.done;
-  counts.critical = g_kept->counts.critical;
-  counts.important_or_critical = g_kept->counts.important_or_critical;
-  return g_kept->tally.finish(counts);
+  const db::DataStamp stamp = conn.data_stamp();
+  if (g_kept && g_kept->stamp == stamp) return g_kept->finish(counts);
+  g_kept.reset();
+  auto fresh = std::make_unique<KeptFigures>();
+  fresh->stamp = stamp;
+  count_done_tasks(conn, fresh->counts);
+  tally_done_days(conn, fresh->tally);
+  if (!fresh->tally.sums_exact()) return fresh->finish(counts);
+  g_kept = std::move(fresh);
+  return g_kept->finish(counts);
 }
 
 void change_task_keeping_figures(db::Connection& conn, const std::string& id,
                                  const std::function<void()>& change) {
   std::lock_guard<std::mutex> guard(g_mutex);
-  std::optional<DoneTaskShare> before;
-  if (kept_for(conn)) before = share_or_nothing(conn, id);
-  if (!before) g_kept.reset();
   const db::DataStamp stamp_before = conn.data_stamp();
+  std::optional<DoneTaskShare> before;
+  if (g_kept && g_kept->stamp == stamp_before) before = share_or_nothing(conn, id);
+  if (!before) g_kept.reset();
   // A change that fails leaves the stamp as it was when it changed nothing,
   // and moves it on when it did: either way the figures stay right.
   change();
@@ -95,7 +95,7 @@ void change_task_keeping_figures(db::Connection& conn, const std::string& id,
 
 bool done_task_figures_kept(db::Connection& conn) {
   std::lock_guard<std::mutex> guard(g_mutex);
-  return kept_for(conn);
+  return g_kept && g_kept->stamp == conn.data_stamp();
 }
 
 }  // namespace kv
