@@ -304,14 +304,11 @@ ImportStats import_data(db::Db& db, const std::string& path, const std::string& 
     return s;
   });
 
-  // The rows are committed: whatever happens to the files, the default
-  // project and the achievements are brought in line with them.
-  std::optional<BackupError> file_failure;
-  try {
-    staged.install();
-  } catch (const BackupError& e) {
-    file_failure = e;
-  }
+  // The rows are committed. A log file that cannot be put in place fails the
+  // import here, before the seeding and the achievement pass: the caller is
+  // told the import did not finish, and the next start or the next unlocking
+  // action brings the achievements in line with the committed rows.
+  staged.install();
   try {
     db::seed_default_project(conn);
   } catch (const db::SqliteError& e) {
@@ -322,7 +319,6 @@ ImportStats import_data(db::Db& db, const std::string& path, const std::string& 
   } catch (const std::exception&) {
     // The achievement pass runs again at the next start and the next action.
   }
-  if (file_failure) throw *file_failure;
   return stats;
 }
 

@@ -331,7 +331,7 @@ TEST_F(ImportTest, LogFilesAreRestoredOnlyUnderTheirRebuiltPaths) {
   }
 }
 
-TEST_F(ImportTest, AFolderInTheWayFailsAfterTheCommitButTheAchievementsRun) {
+TEST_F(ImportTest, AFolderInTheWayFailsAfterTheCommitBeforeTheAchievements) {
   BackupData data;
   data.projects = {project("p1")};
   data.tasks = {task("t1", "p1", "done")};
@@ -348,7 +348,30 @@ TEST_F(ImportTest, AFolderInTheWayFailsAfterTheCommitButTheAchievementsRun) {
   EXPECT_EQ(count("tasks"), 1);
   EXPECT_EQ(count("ai_logs"), 2);
   EXPECT_FALSE(fs::exists(data_dir_ / "logs/p1/2026-01-02.md"));
-  EXPECT_EQ(query_text("SELECT id FROM system_achievements WHERE id = 'first_task'"), "first_task");
+  EXPECT_EQ(query_text("SELECT id FROM system_achievements WHERE id = 'first_task'"), "<no row>");
+}
+
+TEST_F(ImportTest, ABlockedLogFolderFailsAfterTheCommitWithNoSeedingAndNoUnlocking) {
+  seed_rich_data();
+  BackupData data;
+  data.projects = {project("p1")};
+  for (int i = 0; i < 12; ++i) data.tasks.push_back(task("t" + std::to_string(i), "p1", "done"));
+  data.ai_logs = {{"p1", "2026-01-01", "x", "c"}};
+  data.system_achievements = {{"first_review", "in-archive"}};
+  // A file where the project's log folder must go.
+  fs::create_directories(data_dir_ / "logs");
+  std::ofstream(data_dir_ / "logs/p1") << "in the way";
+  std::string file = archive_of(data, {test::deflated_entry("logs/p1/2026-01-01.md", "review")});
+  try {
+    import_data(db(), file, "replace");
+    FAIL() << "imported";
+  } catch (const BackupError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("文件读写失败: ", 0), 0u) << e.what();
+  }
+  EXPECT_EQ(count("projects"), 1);
+  EXPECT_EQ(count("tasks"), 12);
+  EXPECT_EQ(count("ai_logs"), 1);
+  EXPECT_EQ(query_text("SELECT group_concat(id) FROM system_achievements"), "first_review");
 }
 
 TEST_F(ImportTest, AchievementsKeepTheirFirstUnlockTime) {
