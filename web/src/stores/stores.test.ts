@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { fail, installFakeBridge } from "../test/fakeBridge";
 import { useProjectsStore } from "./projectsStore";
 import { useTasksStore } from "./tasksStore";
@@ -87,6 +87,52 @@ describe("tasksStore", () => {
     installFakeBridge({ update_task: task("a", "renamed") });
     await useTasksStore.getState().update("a", {} as never);
     expect(useTasksStore.getState().tasks[0].name).toBe("renamed");
+  });
+
+  it("a load that a change or a newer ask overtakes is dropped, and the asks collapse into one load after it", async () => {
+    const answers: Array<(tasks: Task[]) => void> = [];
+    const fake = installFakeBridge({
+      list_tasks: () => new Promise<Task[]>((resolve) => answers.push(resolve)),
+      toggle_task_done: { ...task("a"), status: "done" },
+    });
+    const store = useTasksStore.getState;
+    const first = store().load();
+    await store().toggleDone("a", true);
+    const asks = [store().load(), store().load(), store().load()];
+    expect(store().tasks.find((t) => t.id === "a")?.status).toBe("done");
+
+    // The first load read the list before the tick: its answer never shows.
+    answers[0]([task("a"), task("b")]);
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(store().tasks.find((t) => t.id === "a")?.status).toBe("done");
+    expect(store().loading).toBe(true);
+
+    await vi.waitFor(() => expect(answers).toHaveLength(2));
+    answers[1]([{ ...task("a"), status: "done" }, task("c")]);
+    await Promise.all([first, ...asks]);
+    expect(fake.namesCalled()).toEqual(["list_tasks", "toggle_task_done", "list_tasks"]);
+    expect(store()).toMatchObject({ loading: false, error: null });
+    expect(store().tasks.map((t) => t.id)).toEqual(["a", "c"]);
+  });
+
+  it("a change that lands while a load runs brings one more load, whose failure alone is shown", async () => {
+    const answers: Array<{ resolve: (tasks: Task[]) => void; reject: (e: string) => void }> = [];
+    const fake = installFakeBridge({
+      list_tasks: () => new Promise<Task[]>((resolve, reject) => answers.push({ resolve, reject })),
+      delete_task: null,
+    });
+    const store = useTasksStore.getState;
+    const loaded = store().load();
+    await store().remove("a");
+    answers[0].reject("stale failure");
+    await vi.waitFor(() => expect(answers).toHaveLength(2));
+    expect(store().error).toBeNull();
+    answers[1].reject("db mutex poisoned");
+    await loaded;
+    expect(fake.namesCalled()).toEqual(["list_tasks", "delete_task", "list_tasks"]);
+    expect(store()).toMatchObject({ loading: false, error: "db mutex poisoned" });
+    expect(store().tasks.map((t) => t.id)).toEqual(["b"]);
   });
 
   it("a failed change rejects and leaves the tasks unchanged", async () => {

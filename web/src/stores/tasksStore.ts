@@ -3,12 +3,14 @@ import { api } from "../api/api";
 import { errorText } from "../api/invoke";
 import type { CreateTaskInput, Task, UpdateTaskInput } from "../api/types";
 
+type Keep = (tasks: Task[]) => Task[];
+
 interface TasksState {
   tasks: Task[];
   loading: boolean;
   error: string | null;
   /** Loads every task; with `keep`, holds only the tasks it returns. */
-  load: (keep?: (tasks: Task[]) => Task[]) => Promise<void>;
+  load: (keep?: Keep) => Promise<void>;
   create: (input: CreateTaskInput) => Promise<Task>;
   update: (id: string, input: UpdateTaskInput) => Promise<Task>;
   toggleDone: (id: string, done: boolean) => Promise<Task>;
@@ -17,37 +19,81 @@ interface TasksState {
 
 const replace = (tasks: Task[], id: string, task: Task) => tasks.map((t) => (t.id === id ? task : t));
 
-export const useTasksStore = create<TasksState>((set) => ({
-  tasks: [],
-  loading: false,
-  error: null,
-  load: async (keep) => {
+export const useTasksStore = create<TasksState>((set) => {
+  // A whole-list load can take a while with a large store. Only one runs at a
+  // time. A load asked for while one runs, or a change that lands meanwhile,
+  // may need rows the running load read before that change: the running
+  // load's answer is then dropped and one more load follows for all such
+  // asks, so the screen never goes back to an older state.
+  let running: Promise<void> | null = null;
+  let again: { keep?: Keep; done: Promise<void>; settle: () => void } | null = null;
+  let lastKeep: Keep | undefined;
+
+  const askAgain = (keep?: Keep): Promise<void> => {
+    if (again) {
+      again.keep = keep;
+      return again.done;
+    }
+    let settle = () => {};
+    const done = new Promise<void>((resolve) => (settle = resolve));
+    again = { keep, done, settle };
+    return done;
+  };
+
+  const run = async (keep?: Keep): Promise<void> => {
+    lastKeep = keep;
     set({ loading: true, error: null });
     try {
       const all = await api.tasks.list();
-      const tasks = keep ? keep(all) : all;
-      set({ tasks, loading: false });
+      if (!again) set({ tasks: keep ? keep(all) : all, loading: false });
     } catch (e) {
-      set({ error: errorText(e), loading: false });
+      if (!again) set({ error: errorText(e), loading: false });
     }
-  },
-  create: async (input) => {
-    const task = await api.tasks.create(input);
-    set((s) => ({ tasks: [...s.tasks, task], error: null }));
-    return task;
-  },
-  update: async (id, input) => {
-    const task = await api.tasks.update(id, input);
-    set((s) => ({ tasks: replace(s.tasks, id, task), error: null }));
-    return task;
-  },
-  toggleDone: async (id, done) => {
-    const task = await api.tasks.toggleDone(id, done);
-    set((s) => ({ tasks: replace(s.tasks, id, task), error: null }));
-    return task;
-  },
-  remove: async (id) => {
-    await api.tasks.remove(id);
-    set((s) => ({ tasks: s.tasks.filter((t) => t.id !== id), error: null }));
-  },
-}));
+    const next = again;
+    if (next) {
+      again = null;
+      await run(next.keep);
+      next.settle();
+    }
+  };
+
+  const load = (keep?: Keep): Promise<void> => {
+    if (running) return askAgain(keep);
+    running = run(keep).finally(() => (running = null));
+    return running;
+  };
+
+  const changed = () => {
+    if (running) void askAgain(again ? again.keep : lastKeep);
+  };
+
+  return {
+    tasks: [],
+    loading: false,
+    error: null,
+    load,
+    create: async (input) => {
+      const task = await api.tasks.create(input);
+      changed();
+      set((s) => ({ tasks: [...s.tasks, task], error: null }));
+      return task;
+    },
+    update: async (id, input) => {
+      const task = await api.tasks.update(id, input);
+      changed();
+      set((s) => ({ tasks: replace(s.tasks, id, task), error: null }));
+      return task;
+    },
+    toggleDone: async (id, done) => {
+      const task = await api.tasks.toggleDone(id, done);
+      changed();
+      set((s) => ({ tasks: replace(s.tasks, id, task), error: null }));
+      return task;
+    },
+    remove: async (id) => {
+      await api.tasks.remove(id);
+      changed();
+      set((s) => ({ tasks: s.tasks.filter((t) => t.id !== id), error: null }));
+    },
+  };
+});
