@@ -47,4 +47,11 @@ std::optional<DayRange> period_days(AnalysisPeriod period);
 // a character, has no date and belongs to no period.
 bool completed_within(const std::optional<DayRange>& days, std::string_view completed_at);
 
+// The least text above every completion text that completed_within keeps for
+// `days`: the last day with its final byte raised by one. Every such text
+// sorts byte-wise in [days.first, completed_before(days)), so an index range
+// over it finds them all (and a few texts with no date, which the filter then
+// refuses).
+std::string completed_before(const DayRange& days);
+
 }  // namespace kv

@@ -30,4 +30,11 @@ bool completed_within(const std::optional<DayRange>& days, std::string_view comp
   return date >= days->first && date <= days->last;
 }
 
+std::string completed_before(const DayRange& days) {
+  std::string end = days.last;
+  // A day is "%Y-%m-%d": its final byte is a digit, never 0xFF.
+  end.back() = static_cast<char>(end.back() + 1);
+  return end;
+}
+
 }  // namespace kv

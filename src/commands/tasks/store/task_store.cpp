@@ -57,6 +57,32 @@ constexpr const char* kDoneTasksSql =
     "         WHERE t.status = 'done' AND t.completed_at IS NOT NULL\n"
     "         ORDER BY t.completed_at DESC, t.id ASC";
 
+// The period's rows through the completion index: the period filter still
+// decides which rows count, this only leaves out rows it would refuse. The
+// status test is kept off its own index ("+"), which would read every done
+// task.
+constexpr const char* kDoneTasksWithinSql =
+    "SELECT t.id, t.project_id, t.name, t.description, t.value, t.score, t.status,\n"
+    "                t.created_at, t.updated_at, t.completed_at,\n"
+    "                p.name, p.icon\n"
+    "         FROM tasks t JOIN projects p ON p.id = t.project_id\n"
+    "         WHERE +t.status = 'done' AND t.completed_at IS NOT NULL\n"
+    "           AND t.completed_at >= ?1 AND t.completed_at < ?2\n"
+    "         ORDER BY t.completed_at DESC, t.id ASC";
+
+// Whether any done task holds a value other than the three texts: four index
+// ranges around them, since an unreadable value must fail the period's query
+// wherever its row lies.
+constexpr const char* kOddDoneValueSql =
+    "SELECT EXISTS (SELECT 1 FROM tasks WHERE status = 'done' AND completed_at IS NOT NULL\n"
+    "                 AND value < 'critical')\n"
+    "    OR EXISTS (SELECT 1 FROM tasks WHERE status = 'done' AND completed_at IS NOT NULL\n"
+    "                 AND value > 'critical' AND value < 'important')\n"
+    "    OR EXISTS (SELECT 1 FROM tasks WHERE status = 'done' AND completed_at IS NOT NULL\n"
+    "                 AND value > 'important' AND value < 'normal')\n"
+    "    OR EXISTS (SELECT 1 FROM tasks WHERE status = 'done' AND completed_at IS NOT NULL\n"
+    "                 AND value > 'normal')";
+
 constexpr const char* kLatestDoneSql =
     "SELECT name, value, score, completed_at FROM tasks\n"
     "         WHERE project_id = ?1 AND status = 'done' AND completed_at IS NOT NULL\n"
@@ -180,8 +206,14 @@ double project_total_score(db::Connection& conn, const std::string& project_id) 
 
 std::vector<Task> query_period_tasks(db::Connection& conn, AnalysisPeriod period) {
   std::optional<DayRange> days = period_days(period);
-  db::Statement stmt = conn.prepare(kDoneTasksSql);
-  stmt.bind({});
+  // Only a store that holds a value the program cannot read needs the pass
+  // over every done task, which fails on that row wherever it lies.
+  bool within = days && db::query_row_no_args(conn, kOddDoneValueSql) == 0;
+  db::Statement stmt = conn.prepare(within ? kDoneTasksWithinSql : kDoneTasksSql);
+  if (within)
+    stmt.bind({days->first, completed_before(*days)});
+  else
+    stmt.bind({});
   std::vector<Task> tasks;
   while (stmt.step()) {
     db::Row row = stmt.row();

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
+
 #include "src/commands/tasks/store/task_store.hpp"
+#include "src/period/calendar.hpp"
+#include "src/period/period.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/task_store.hpp"
 
@@ -106,6 +111,69 @@ TEST(QueryPeriodTasks, AnUnreadableValueFailsWhereverTheRowLies) {
   s.add_done(s.default_project(), "urgent", 5, "2020-01-01T10:00:00+00:00");
   for (auto p : {AnalysisPeriod::Today, AnalysisPeriod::LastWeek})
     EXPECT_THROW(query_period_tasks(s.conn(), p), db::SqliteError);
+}
+
+TEST(QueryPeriodTasks, AnUnreadableValueBesideEachReadableOneFailsToo) {
+  test::ScopedTimeZone tz("UTC");
+  test::ScopedClock clock(test::local_time(2026, 12, 14, 18));
+  // Below, between and above the three texts, and a number.
+  for (std::string odd : {"Normal", "high", "low", "urgent", "7"}) {
+    test::TaskStore s;
+    s.add_done(s.default_project(), "normal", 5, "2026-12-14T10:00:00+00:00");
+    s.conn().execute_batch("PRAGMA ignore_check_constraints = ON");
+    std::string id = s.add_done(s.default_project(), "normal", 5, "2019-01-01T10:00:00+00:00");
+    if (odd == "7")
+      s.conn().execute("UPDATE tasks SET value = 7 WHERE id = ?1", {id});
+    else
+      s.conn().execute("UPDATE tasks SET value = ?2 WHERE id = ?1", {id, odd});
+    EXPECT_THROW(query_period_tasks(s.conn(), AnalysisPeriod::Week), db::SqliteError) << odd;
+  }
+}
+
+// Every period of random stores, read through the completion index, gives
+// exactly the rows and order of the pass over every done task.
+TEST(QueryPeriodTasks, RandomStoresGiveWhatThePassOverEveryDoneTaskGives) {
+  const std::vector<std::string> odd_texts = {
+      "",  "2026-12", "2026-12-1", "2026-12-14", "2026-12-14\xC3\xA9", "2026-12-1\xC3\xA9x",
+      "2026-12-2", "2026-12-20Z", "2026-12-1:", "2026-13-01T00:00:00+00:00", "\xF4\x8F\xBF\xBF"};
+  const char* zones[] = {"UTC", "Asia/Shanghai", "America/New_York"};
+  const char* offsets[] = {"+00:00", "+08:00", "-05:00", "+14:00", "-12:00"};
+  const char* values[] = {"normal", "important", "critical"};
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::minstd_rand rng(seed);
+    test::ScopedTimeZone tz(zones[seed % 3]);
+    // Around a year's end and in the middle of one.
+    test::ScopedClock clock(seed % 2 ? test::local_time(2027, 1, 1, 9) : test::local_time(2026, 6, 17, 23, 30));
+    test::TaskStore s;
+    Date today = local_today();
+    for (int i = 0; i < 400; ++i) {
+      std::string completed;
+      if (rng() % 8 == 0) {
+        completed = odd_texts[rng() % odd_texts.size()];
+      } else {
+        char time[32];
+        std::snprintf(time, sizeof time, "T%02u:%02u:%02u%s", unsigned(rng() % 24), unsigned(rng() % 60), unsigned(rng() % 60),
+                      offsets[rng() % 5]);
+        completed = format_day(add_days(today, static_cast<int>(rng() % 30) - 20)) + time;
+      }
+      s.add_done(s.default_project(), values[rng() % 3], 1 + rng() % 90, completed);
+      if (rng() % 5 == 0) s.add_pending(s.default_project(), 10);
+    }
+    for (auto period : {AnalysisPeriod::Today, AnalysisPeriod::Yesterday, AnalysisPeriod::Week,
+                        AnalysisPeriod::LastWeek}) {
+      Ids every_row;
+      std::optional<DayRange> days = period_days(period);
+      db::Statement stmt = s.conn().prepare(
+          "SELECT t.id, t.completed_at FROM tasks t JOIN projects p ON p.id = t.project_id\n"
+          "WHERE t.status = 'done' AND t.completed_at IS NOT NULL\n"
+          "ORDER BY t.completed_at DESC, t.id ASC");
+      stmt.bind({});
+      while (stmt.step())
+        if (completed_within(days, stmt.row().text(1))) every_row.push_back(stmt.row().text(0));
+      EXPECT_EQ(ids_of(query_period_tasks(s.conn(), period)), every_row)
+          << "seed " << seed << ", " << period_text(period);
+    }
+  }
 }
 
 TEST(QueryPeriodTasks, DatabaseErrorsReachTheCaller) {
