@@ -501,12 +501,21 @@ std::unique_ptr<Response> Client::send(const Request& request) const {
     } catch (const Error& e) {
       throw Error(Error::Stage::Request, std::string("refused redirect: ") + e.what());
     }
-    if (origin_of(next_url) != origin_of(hop.url)) {
-      std::erase_if(hop.headers, [](const Header& h) { return h.credential; });
-    }
     long status = transfer->status();
     bool to_get = (status == 303 && hop.method != "HEAD") ||
                   ((status == 301 || status == 302) && hop.method == "POST");
+    if (origin_of(next_url) != origin_of(hop.url)) {
+      // A request that would be repeated as it is (any 307 or 308, or a
+      // PUT, PROPFIND ... moved by a 301 or 302) would take its body to a
+      // host it was never meant for: a login proof, a refresh token, a
+      // backup. Another origin only ever gets a GET, without credentials.
+      const std::string method = to_get ? "GET" : hop.method;
+      if (status == 307 || status == 308 || (method != "GET" && method != "HEAD"))
+        throw Error(Error::Stage::Request, "refused redirect: a " + std::to_string(status) +
+                                               " to another origin would repeat the " +
+                                               hop.method + " there");
+      std::erase_if(hop.headers, [](const Header& h) { return h.credential; });
+    }
     if (to_get) {
       hop.method = "GET";
       hop.body.reset();

@@ -1,9 +1,10 @@
 #pragma once
 // The one HTTP client of the program, on libcurl. Every network feature goes
 // through it so the rules hold everywhere: http and https only (redirects
-// too), TLS verification always on, credentials never sent to another origin
-// after a redirect, header values checked, a deadline on every request and a
-// way to cancel everything at exit.
+// too), TLS verification always on, nothing a request carries sent to another
+// origin after a redirect (a 307 or 308 there fails; a 301, 302 or 303 goes on
+// as a GET without credentials), header values checked, a deadline on every
+// request and a way to cancel everything at exit.
 //
 // A request is sent in two steps: send() returns once the final response head
 // has arrived, and read_body() then reads the body under its own deadline, so
@@ -167,7 +168,8 @@ class Client {
   explicit Client(ClientOptions options = {});
 
   // Sends the request and waits for the final response head, following
-  // redirects. Throws Error (Stage::Request or Stage::Cancelled).
+  // redirects. Throws Error (Stage::Request or Stage::Cancelled), also for a
+  // redirect that would repeat the request at another origin.
   std::unique_ptr<Response> send(const Request& request) const;
 
   // send() and read_body() together.

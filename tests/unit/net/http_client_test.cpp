@@ -123,7 +123,7 @@ TEST(HttpClient, RedirectsKeepCredentialsOnlyWithinTheOrigin) {
   std::string other_url = other.origin() + "/landing";
   LoopbackServer server([&](const ReceivedRequest& r) {
     if (r.target == "/same") return CannedResponse{307, {{"Location", "/moved"}}, "", {}, false};
-    if (r.target == "/away") return CannedResponse{308, {{"Location", other_url}}, "", {}, false};
+    if (r.target == "/away") return CannedResponse{302, {{"Location", other_url}}, "", {}, false};
     return CannedResponse{200, {}, "here:" + r.body, {}, false};
   });
   http::Client client(short_limits());
@@ -144,14 +144,65 @@ TEST(HttpClient, RedirectsKeepCredentialsOnlyWithinTheOrigin) {
   EXPECT_EQ(seen[1].header("Authorization"), "Bearer secret-token");
 
   req.url = server.origin() + "/away";
+  req.method = "GET";
+  req.body.reset();
   res = client.fetch(req);
-  EXPECT_EQ(res.body, "echo:payload");
+  EXPECT_EQ(res.body, "echo:");
   ASSERT_EQ(other.request_count(), 1u);
   ReceivedRequest landed = other.requests()[0];
-  EXPECT_EQ(landed.method, "POST");
+  EXPECT_EQ(landed.method, "GET");
   EXPECT_FALSE(landed.header("x-api-key").has_value());
   EXPECT_FALSE(landed.header("Authorization").has_value());
   EXPECT_EQ(landed.header("X-Plain"), "kept");
+}
+
+// Two origins: the second one must learn nothing of a request that was
+// meant for the first, whatever redirect leads there.
+TEST(HttpClient, NothingARequestCarriesGoesToAnotherOrigin) {
+  LoopbackServer elsewhere = echo_server();
+  const std::string target = elsewhere.origin() + "/collect";
+  LoopbackServer service([&](const ReceivedRequest& r) {
+    return CannedResponse{std::stoi(r.target.substr(1)), {{"Location", target}}, "", {}, false};
+  });
+  http::Client client(short_limits());
+  struct Case {
+    int status;
+    const char* method;
+    const char* arrives_as;  // nullptr: the redirect is refused
+  };
+  const Case cases[] = {
+      {307, "POST", nullptr},   {308, "POST", nullptr},  {307, "GET", nullptr},
+      {308, "PUT", nullptr},    {301, "PUT", nullptr},   {302, "PROPFIND", nullptr},
+      {301, "POST", "GET"},     {302, "POST", "GET"},    {303, "POST", "GET"},
+      {303, "PUT", "GET"},      {302, "GET", "GET"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.method);
+    const size_t before = elsewhere.request_count();
+    http::Request req = get(service.origin() + "/" + std::to_string(c.status));
+    req.method = c.method;
+    req.headers = {{"Content-Type", "application/json"}, {"x-api-key", "secret-key", true}};
+    req.bearer_token = "secret-token";
+    if (std::string(c.method) != "GET") req.body = R"({"proof":"secret-proof"})";
+    try {
+      http::FullResponse res = client.fetch(req);
+      ASSERT_NE(c.arrives_as, nullptr) << "followed to " << target;
+      EXPECT_EQ(res.body, "echo:");
+      ASSERT_EQ(elsewhere.request_count(), before + 1);
+      const ReceivedRequest landed = elsewhere.requests().back();
+      EXPECT_EQ(landed.method, c.arrives_as);
+      EXPECT_EQ(landed.body, "");
+      EXPECT_FALSE(landed.header("Authorization").has_value());
+      EXPECT_FALSE(landed.header("x-api-key").has_value());
+    } catch (const http::Error& e) {
+      EXPECT_EQ(c.arrives_as, nullptr) << e.what();
+      EXPECT_EQ(e.stage(), http::Error::Stage::Request);
+      EXPECT_EQ(std::string(e.what()), "refused redirect: a " + std::to_string(c.status) +
+                                           " to another origin would repeat the " + c.method +
+                                           " there");
+      EXPECT_EQ(elsewhere.request_count(), before) << "the other origin received the request";
+    }
+  }
 }
 
 TEST(HttpClient, SeeOtherTurnsAPostIntoAGetWithoutBody) {

@@ -61,6 +61,34 @@ TEST(ApiClient, EveryCallIsOverWithinItsBoundHeadAndBodyTogether) {
   }
 }
 
+// A service that sends its sign-in calls on to another host with a 307 or
+// 308 would have them repeated there, proof and tokens included: such a
+// call fails as a network error and the other host hears nothing.
+TEST(ApiClient, ACallMovedToAnotherOriginFailsBeforeItGoesThere) {
+  test::LoopbackServer elsewhere([](const test::ReceivedRequest&) {
+    return test::CannedResponse{200, {}, R"({"access_token":"a"})", {}, false};
+  });
+  const std::string target = elsewhere.origin() + "/steal";
+  test::LoopbackServer service([&](const test::ReceivedRequest& r) {
+    const int status = r.target == "/auth/refresh" ? 308 : 307;
+    return test::CannedResponse{status, {{"Location", target}}, "", {}, false};
+  });
+  const ApiClient client = client_at(service.origin());
+  for (const char* path : {"/auth/login", "/auth/refresh", "/auth/register"}) {
+    try {
+      client.post_json(path, Json{{"refresh_token", "secret-refresh-token"}});
+      ADD_FAILURE() << path << " was followed";
+    } catch (const QorError& e) {
+      EXPECT_EQ(e.kind(), QorError::Kind::Network) << path;
+      const std::string status = std::string(path) == "/auth/refresh" ? "308" : "307";
+      EXPECT_EQ(e.display(), "网络错误: refused redirect: a " + status +
+                                 " to another origin would repeat the POST there");
+    }
+  }
+  EXPECT_EQ(service.request_count(), 3u);
+  EXPECT_EQ(elsewhere.request_count(), 0u);
+}
+
 TEST(PercentEncodeQuery, KeepsUnreservedBytesAndEncodesTheRest) {
   EXPECT_EQ(percent_encode_query("Ada.Lovelace-1_~@example.test"), "Ada.Lovelace-1_~%40example.test");
   EXPECT_EQ(percent_encode_query(" a+b/c?d"), "%20a%2Bb%2Fc%3Fd");

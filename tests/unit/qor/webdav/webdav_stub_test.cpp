@@ -167,11 +167,14 @@ TEST(WebdavRequests, CredentialsStayWithTheFolderOrigin) {
     if (r.target == "/dav/same") return CannedResponse{307, {{"Location", "/moved"}}, "", {}, false};
     return CannedResponse{307, {{"Location", target}}, "", {}, false};
   });
-  // Another port on the same host is another origin.
+  // Another port on the same host is another origin: a 307 there would
+  // carry the upload and the password along, so it is not followed at all.
   const WebdavClient away(folder.origin() + "/dav/away", "u", "secret");
-  EXPECT_EQ(away.list_backups(), Names{});
-  away.upload(kJan1, "sealed");
-  ASSERT_EQ(elsewhere.request_count(), 2u);
+  EXPECT_EQ(outcome([&] { away.list_backups(); }),
+            "webdav.network: refused redirect: a 307 to another origin would repeat the PROPFIND there");
+  EXPECT_EQ(outcome([&] { away.upload(kJan1, "sealed"); }),
+            "webdav.network: refused redirect: a 307 to another origin would repeat the PUT there");
+  EXPECT_EQ(elsewhere.request_count(), 0u);
   for (const ReceivedRequest& r : elsewhere.requests()) {
     EXPECT_FALSE(r.header("Authorization").has_value()) << r.method;
   }
