@@ -219,6 +219,13 @@ int run_shell(const app::AppContext& context, const ShellOptions& options) {
         SingleInstance::acquire(runtime_folder(), instance_name_for(data_folder_text()),
                                 SecondStart{options.args, options.cwd});
     if (acquired.role == SingleInstance::Role::Forwarded) return 0;
+    if (acquired.role == SingleInstance::Role::Refused) {
+      std::fprintf(stderr,
+                   "kelvarion: Kelvarion is already running, and this start cannot be handed "
+                   "to it (%s)\n",
+                   acquired.reason.c_str());
+      return 1;
+    }
     if (acquired.role == SingleInstance::Role::Unavailable)
       std::fprintf(stderr, "kelvarion: %s; running alone\n", acquired.reason.c_str());
     instance = std::move(acquired.instance);

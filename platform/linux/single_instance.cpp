@@ -140,14 +140,16 @@ bool decode(const std::string& text, SecondStart& start) {
 }
 
 enum class Handover {
-  Done,        // the running copy has our start
-  NoListener,  // no socket file, or one nobody listens on
-  OwnerGone,   // the owner went away while we spoke to it
+  Done,         // the running copy has our start
+  NoListener,   // no socket file, or one nobody listens on
+  OwnerGone,    // the owner went away while we spoke to it
+  TooLarge,     // a copy runs, but our start is more than it may take
+  Unreachable,  // something holds the socket file but cannot be reached; `err` says why
   OtherUser,
-  Failed,      // `err` says why
+  Failed,       // `err` says why
 };
 
-Handover hand_over(const sockaddr_un& addr, const SecondStart& start, int& err) {
+Handover hand_over(const sockaddr_un& addr, const std::string& message, int& err) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     err = errno;
@@ -159,13 +161,16 @@ Handover hand_over(const sockaddr_un& addr, const SecondStart& start, int& err) 
   Handover result = Handover::Done;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
     err = errno;
-    result = err == ECONNREFUSED || err == ENOENT ? Handover::NoListener : Handover::Failed;
+    result = err == ECONNREFUSED || err == ENOENT ? Handover::NoListener : Handover::Unreachable;
   } else if (!peer_is_same_user(fd)) {
     result = Handover::OtherUser;
+  } else if (message.size() > kMaxMessage) {
+    // The owner would drop it unread and look as if it were going away.
+    result = Handover::TooLarge;
   } else {
     // An owner that is alive but stuck (it times out) still counts as the
     // running copy; one that closes without answering is on its way out.
-    Io sent = send_all(fd, encode(start));
+    Io sent = send_all(fd, message);
     if (sent == Io::Ok && ::shutdown(fd, SHUT_WR) != 0) sent = Io::Failed;
     std::string answer;
     Io got = sent == Io::Ok ? receive_all(fd, answer) : sent;
@@ -237,13 +242,23 @@ SingleInstance::Acquired SingleInstance::acquire(const fs::path& folder, const s
     out.reason = "cannot lock " + lock_path.string() + ": " + std::strerror(turn.error());
     return out;
   }
+  const std::string message = encode(start);
   // An owner that ends while we speak to it frees the name; a few rounds
   // settle such a race.
   for (int attempt = 0; attempt < 5; ++attempt) {
     int err = 0;
-    switch (hand_over(addr, start, err)) {
+    switch (hand_over(addr, message, err)) {
       case Handover::Done:
         out.role = Role::Forwarded;
+        return out;
+      case Handover::TooLarge:
+        out.role = Role::Refused;
+        out.reason = "the command line is " + std::to_string(message.size()) +
+                     " bytes, more than the 1 MiB it may hand over";
+        return out;
+      case Handover::Unreachable:
+        out.role = Role::Refused;
+        out.reason = "cannot reach it through " + socket_path.string() + ": " + std::strerror(err);
         return out;
       case Handover::OtherUser:
         out.reason = socket_path.string() + " is held by another user";
@@ -268,7 +283,9 @@ SingleInstance::Acquired SingleInstance::acquire(const fs::path& folder, const s
       }
     }
   }
-  out.reason = "the copy holding " + socket_path.string() + " keeps going away";
+  // It answers each connection and takes nothing: it is there all the same.
+  out.role = Role::Refused;
+  out.reason = "it does not take the hand-over through " + socket_path.string();
   return out;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // One running copy per user and data folder. The first copy binds a Unix
 // socket file in a folder only this user can enter; a later copy connects,
-// hands over its arguments and working folder, and ends. A socket file that
-// refuses connections was left by a killed copy and is replaced. Peers of
-// another user are refused on both sides (SO_PEERCRED).
+// hands over its arguments and working folder, and ends. A later copy that
+// finds a running one but cannot hand over to it ends too, with an error:
+// two copies never run on one data folder. A socket file that refuses
+// connections was left by a killed copy and is replaced. Peers of another
+// user are refused on both sides (SO_PEERCRED).
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +25,7 @@ class SingleInstance {
   enum class Role {
     Primary,      // this copy runs; listen() receives later starts
     Forwarded,    // another copy runs and has our arguments: end now
+    Refused,      // another copy runs but cannot take this start: end with an error
     Unavailable,  // no safe socket could be had: run on our own
   };
   struct Acquired;
@@ -58,7 +61,7 @@ class SingleInstance {
 struct SingleInstance::Acquired {
   Role role = Role::Unavailable;
   std::unique_ptr<SingleInstance> instance;  // set for Primary
-  std::string reason;                        // why, for Unavailable
+  std::string reason;                        // why, for Refused and Unavailable
 };
 
 // The folder for the socket: $XDG_RUNTIME_DIR when it is an absolute path,

@@ -149,6 +149,29 @@ class ProcessTest(unittest.TestCase):
         self.assertEqual(self.profile.events().count("window-shown " + str(first.pid)), 1)
         self.assertEqual(len([e for e in self.profile.events() if e.startswith("window-shown")]), 1)
 
+    def test_a_start_too_large_to_hand_over_ends_with_an_error(self):
+        first = self.start()
+        kv.wait_until(lambda: "setup-done" in self.profile.events(), 30, what="setup")
+        # Over 1 MiB of arguments (each under the system's limit for one).
+        huge = ["kelvarion://signin?tt=" + chr(ord("a") + i) * (120 * 1024) for i in range(9)]
+        second = self.start(*huge)
+        try:
+            status = second.wait(20)
+        except subprocess.TimeoutExpired:
+            self.fail("the second copy runs beside the first")
+        self.assertNotEqual(status, 0)
+        error = kv.error_output(second)
+        self.assertIn("Kelvarion is already running, and this start cannot be handed to it", error)
+        self.assertNotIn("running alone", error)
+        # Only the first copy runs: one start past the single-instance check,
+        # one window, one setup, and nothing of the refused start reached it.
+        self.assertIsNone(first.poll())
+        events = self.profile.events()
+        self.assertEqual(events.count("main-start"), 1)
+        self.assertEqual([e for e in events if e.startswith("window-shown")], ["window-shown " + str(first.pid)])
+        self.assertEqual(events.count("setup-done"), 1)
+        self.assertEqual(self.profile.deep_links(), [])
+
     def test_start_urls_reach_the_handler_and_the_scheme_is_registered(self):
         self.start("kelvarion://open?tt=first")
         kv.wait_until(lambda: "setup-done" in self.profile.events(), 30, what="setup")

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -151,6 +154,56 @@ TEST_F(SingleInstanceTest, SimultaneousStartsMakeOneRunningCopy) {
   EXPECT_EQ(primaries, 1);
   EXPECT_EQ(forwarded, kStarts - 1);
   EXPECT_EQ(starts.wait_for(kStarts - 1).size(), size_t{kStarts - 1});
+}
+
+TEST_F(SingleInstanceTest, AStartTooLargeToHandOverEndsInsteadOfRunningBeside) {
+  // Over 1 MiB of arguments, as a command line may hold.
+  SecondStart huge{{"kelvarion"}, "/"};
+  for (int i = 0; i < 9; ++i) huge.args.push_back(std::string(120 * 1024, 'a' + i));
+
+  auto first = acquire({{"kelvarion"}, "/"});
+  ASSERT_EQ(first.role, Role::Primary) << first.reason;
+  Starts starts;
+  first.instance->listen(starts.sink());
+
+  auto second = acquire(huge);
+  EXPECT_EQ(second.role, Role::Refused);
+  EXPECT_EQ(second.instance, nullptr);
+  EXPECT_NE(second.reason.find("more than the 1 MiB it may hand over"), std::string::npos) << second.reason;
+
+  // The running copy goes on taking starts, and the large one never came.
+  EXPECT_EQ(acquire({{"kelvarion", "kelvarion://later"}, "/"}).role, Role::Forwarded);
+  auto seen = starts.wait_for(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].args, (std::vector<std::string>{"kelvarion", "kelvarion://later"}));
+
+  // With no copy running, the same start is the running copy.
+  EXPECT_EQ(acquire(huge, "other").role, Role::Primary);
+}
+
+TEST_F(SingleInstanceTest, AnOwnerThatTakesNothingStillKeepsASecondCopyOut) {
+  // Something of ours listens on the name and closes every connection
+  // unanswered: not a copy on its way out, as it is there each time.
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket_file().c_str(), sizeof(addr.sun_path) - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
+  ASSERT_EQ(::listen(fd, 8), 0);
+  std::thread owner([fd] {
+    for (int peer; (peer = ::accept(fd, nullptr, nullptr)) >= 0;) ::close(peer);
+  });
+
+  auto second = acquire({{"kelvarion", "kelvarion://x"}, "/"});
+  EXPECT_EQ(second.role, Role::Refused);
+  EXPECT_EQ(second.instance, nullptr);
+  EXPECT_NE(second.reason.find("does not take the hand-over"), std::string::npos) << second.reason;
+  EXPECT_TRUE(fs::is_socket(socket_file()));
+
+  ::shutdown(fd, SHUT_RDWR);
+  owner.join();
+  ::close(fd);
 }
 
 TEST_F(SingleInstanceTest, AFolderOthersCouldUseIsRefused) {
