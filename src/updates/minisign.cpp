@@ -93,6 +93,14 @@ void check_signer(const PublicKey& key, const Signature& signature) {
   if (key.id != signature.key_id) throw UpdateError("updater.wrong_key");
 }
 
+void check_signed_version(const Signature& signature, std::string_view version) {
+  const std::string expected = "version:" + std::string(version);
+  if (signature.trusted_comment != expected)
+    throw UpdateError("updater.signature_mismatch",
+                      "the signature's trusted comment is \"" + signature.trusted_comment +
+                          "\", not \"" + expected + "\"");
+}
+
 PublicKey parse_public_key(std::string_view base64_file) {
   init_sodium();
   std::string storage;

@@ -44,6 +44,13 @@ void check_signer(const PublicKey& key, const Signature& signature);
 // signature ("updater.comment_mismatch"). Returns only when all three hold.
 void verify(const PublicKey& key, const Signature& signature, std::string_view content);
 
+// The version a package is signed as: its trusted comment must be exactly
+// "version:" and the version it is offered as, or a package signed for one
+// version could be offered as another, newer one. Throws UpdateError
+// ("updater.signature_mismatch") otherwise. The comment is the signer's only
+// once verify() or verify_file() has held.
+void check_signed_version(const Signature& signature, std::string_view version);
+
 // The same for the content of an open file, read from its start without
 // holding it in memory when the signature is of its hash. Throws
 // UpdateError ("updater.install_failed") when the file cannot be read.

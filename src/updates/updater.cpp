@@ -124,6 +124,8 @@ void Updater::download_and_install(const Release& release, const DownloadEvents&
   // What is verified is what is on the disk, which is what the rename puts
   // in place.
   verify_file(key, signature, staged.fd());
+  // Only now is the comment known to be the maker's.
+  check_signed_version(signature, release.version);
   staged.commit();
 }
 

@@ -2,7 +2,8 @@
 // The program's own updates: asks the manifest whether a newer version is
 // offered, and installs one. A package goes to a hidden file beside the
 // executable as it downloads and replaces the executable only once its
-// minisign signature has verified with the built-in key and its version is
+// minisign signature has verified with the built-in key, the signature names
+// the version offered (trusted comment "version:<v>") and that version is
 // newer than the running one; every other outcome leaves the executable as
 // it was.
 #include <cstddef>

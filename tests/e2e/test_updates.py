@@ -66,10 +66,10 @@ class UpdatesTest(unittest.TestCase):
         os.chmod(self.exe, 0o755)
         self.old = read(self.exe)
         self.package = self.old + MARKER
-        package_file = os.path.join(self.profile.root, "package")
-        with open(package_file, "wb") as f:
+        self.package_file = os.path.join(self.profile.root, "package")
+        with open(self.package_file, "wb") as f:
             f.write(self.package)
-        self.signature = self.key.sign(package_file)
+        self.signature = self.key.sign(self.package_file, "0.5.0")
 
     def tearDown(self):
         self.standin.__exit__(None, None, None)
@@ -207,6 +207,26 @@ class UpdatesTest(unittest.TestCase):
                     self.shot(app, f"updates-failed-{lang}-{theme}.png")
                     self.assert_untouched(f"{lang} {theme}")
                     self.assertIsNone(text_of(app, "[data-testid=update-relaunch]"))
+
+    def test_a_package_signed_as_another_version_is_refused(self):
+        # A real build of the maker, signed as what it is (0.4.0), offered
+        # under a newer number.
+        self.standin.offer("0.5.0", self.key.sign(self.package_file, "0.4.0"))
+        self.standin.set_package(self.package)
+        with self.session() as app:
+            app.wait_for_page()
+            self.decline_dialog(app)
+            self.open_settings(app)
+            app.click("[data-testid=update-check]")
+            wait_text(app, "[data-testid=update-status]", lambda t: t == "A new version is available: 0.5.0",
+                      "the offer")
+            app.click("[data-testid=update-download]")
+            wait_text(app, "[data-testid=update-status]",
+                      lambda t: t == "Update failed: The update package does not match its signature.",
+                      "the refusal")
+            self.assertIsNone(text_of(app, "[data-testid=update-relaunch]"))
+        self.assertEqual(self.standin.count("/packages/kelvarion"), 1)
+        self.assert_untouched("a package signed as 0.4.0")
 
     def test_the_daily_check_asks_once_per_utc_day(self):
         self.standin.offer("0.5.0", self.signature)

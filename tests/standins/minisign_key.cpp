@@ -86,6 +86,11 @@ std::string MinisignKey::sign(std::string_view content, std::string_view trusted
   return base64(slurp(sig));
 }
 
+std::string MinisignKey::sign_release(std::string_view content, std::string_view version,
+                                      bool legacy) const {
+  return sign(content, "version:" + std::string(version), legacy);
+}
+
 std::string base64(std::string_view bytes) {
   std::string out;
   size_t i = 0;

@@ -23,6 +23,10 @@ class MinisignKey {
   // legacy form signs the content itself instead of its hash.
   std::string sign(std::string_view content, std::string_view trusted_comment = "kelvarion test",
                    bool legacy = false) const;
+  // The signature of a package as the maker publishes it, whose trusted
+  // comment names the version it is offered as ("version:0.5.1").
+  std::string sign_release(std::string_view content, std::string_view version,
+                           bool legacy = false) const;
 
  private:
   std::filesystem::path folder_;

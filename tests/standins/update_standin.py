@@ -31,8 +31,12 @@ class MinisignKey:
         with open(self.public_file, "rb") as f:
             return base64.b64encode(f.read()).decode()
 
-    def sign(self, path, trusted_comment="kelvarion test package"):
-        """The manifest's form of the signature of the file at `path`."""
+    def sign(self, path, version):
+        """The manifest's form of the signature of the file at `path`, signed
+        as the maker signs a release: the trusted comment names its version."""
+        return self.sign_with_comment(path, "version:" + version)
+
+    def sign_with_comment(self, path, trusted_comment):
         signature = path + ".minisig"
         subprocess.run(["minisign", "-S", "-s", self.secret_file, "-m", path, "-x", signature,
                         "-t", trusted_comment], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,

@@ -79,7 +79,7 @@ class UpdaterPluginTest : public ::testing::Test {
 };
 
 TEST_F(UpdaterPluginTest, ACheckHandsOutAHandleThatTheInstallReportsProgressOn) {
-  standin.set_manifest(standin.manifest_for("0.5.0", key.sign(package), "Faster start"));
+  standin.set_manifest(standin.manifest_for("0.5.0", key.sign_release(package, "0.5.0"), "Faster start"));
   standin.set_package(package);
   UpdaterPlugin plugin(settings, events, pool);
 
@@ -116,7 +116,7 @@ TEST_F(UpdaterPluginTest, ACheckHandsOutAHandleThatTheInstallReportsProgressOn) 
 }
 
 TEST_F(UpdaterPluginTest, OnlyTheLatestCheckHoldsAnUpdate) {
-  standin.set_manifest(standin.manifest_for("0.5.0", key.sign(package)));
+  standin.set_manifest(standin.manifest_for("0.5.0", key.sign_release(package, "0.5.0")));
   UpdaterPlugin plugin(settings, events, pool);
   const std::uint64_t first = rid_of(call(plugin, "check"));
   const std::uint64_t second = rid_of(call(plugin, "check"));
@@ -124,7 +124,7 @@ TEST_F(UpdaterPluginTest, OnlyTheLatestCheckHoldsAnUpdate) {
   const Json stale = {{"rid", first}, {"onEvent", "updater://progress/x"}};
   EXPECT_EQ(call(plugin, "download_and_install", stale), "error updater.unknown_update");
 
-  standin.set_manifest(standin.manifest_for("0.5.0-qor.1", key.sign(package)));
+  standin.set_manifest(standin.manifest_for("0.5.0-qor.1", key.sign_release(package, "0.5.0-qor.1")));
   EXPECT_EQ(call(plugin, "check"), "ok null");
   const Json gone = {{"rid", second}, {"onEvent", "updater://progress/x"}};
   EXPECT_EQ(call(plugin, "download_and_install", gone), "error updater.unknown_update");
@@ -132,7 +132,7 @@ TEST_F(UpdaterPluginTest, OnlyTheLatestCheckHoldsAnUpdate) {
 }
 
 TEST_F(UpdaterPluginTest, RefusalsAnswerWithTheirText) {
-  standin.set_manifest(standin.manifest_for("0.5.0", key.sign(package + "tampered")));
+  standin.set_manifest(standin.manifest_for("0.5.0", key.sign_release(package + "tampered", "0.5.0")));
   standin.set_package(package);
   UpdaterPlugin plugin(settings, events, pool);
   const std::uint64_t rid = rid_of(call(plugin, "check"));
@@ -156,7 +156,7 @@ TEST_F(UpdaterPluginTest, OneInstallAtATime) {
   // running when the second is asked for.
   test::CannedResponse stalled{200, {}, package, {}, true};
   standin.set_package_response(stalled);
-  standin.set_manifest(standin.manifest_for("0.5.0", key.sign(package)));
+  standin.set_manifest(standin.manifest_for("0.5.0", key.sign_release(package, "0.5.0")));
   settings.package_limits.body = 500ms;
   UpdaterPlugin plugin(settings, events, pool);
   const std::uint64_t rid = rid_of(call(plugin, "check"));

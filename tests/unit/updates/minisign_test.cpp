@@ -109,6 +109,36 @@ TEST_F(MinisignTest, EveryTamperingIsRefusedWithItsOwnReason) {
   }
 }
 
+TEST_F(MinisignTest, ASignatureVouchesOnlyForTheVersionItsTrustedCommentNames) {
+  struct Case {
+    std::string comment;
+    const char* offered;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"version:0.5.1", "0.5.1", "verified"},
+      {"version:0.6.0-qor.2", "0.6.0-qor.2", "verified"},
+      {"version:0.5.0", "0.5.1", "updater.signature_mismatch"},
+      {"version:0.5.1", "0.5.10", "updater.signature_mismatch"},
+      {"version:0.5.10", "0.5.1", "updater.signature_mismatch"},
+      {"version:0.5.1 ", "0.5.1", "updater.signature_mismatch"},
+      {"version: 0.5.1", "0.5.1", "updater.signature_mismatch"},
+      {"Version:0.5.1", "0.5.1", "updater.signature_mismatch"},
+      {"0.5.1", "0.5.1", "updater.signature_mismatch"},
+      {"timestamp:1 file:kelvarion", "0.5.1", "updater.signature_mismatch"},
+  };
+  for (const Case& c : cases) {
+    // Signed for real: the comment is the signer's, and still it must fit.
+    Signature sig = parse_signature(key.sign(content, c.comment));
+    EXPECT_EQ(outcome([&] {
+                verify(public_key, sig, content);
+                check_signed_version(sig, c.offered);
+              }),
+              c.expected)
+        << '"' << c.comment << "\" offered as " << c.offered;
+  }
+}
+
 TEST_F(MinisignTest, MalformedSignaturesAndKeysAreRefusedBeforeAnyCheck) {
   const std::string good = key.sign(content);
   const std::string file = unbase64(good);

@@ -112,7 +112,7 @@ class UpdaterTest : public ::testing::Test {
 };
 
 TEST_F(UpdaterTest, AVerifiedNewerPackageReplacesTheExecutable) {
-  offer("0.5.0", key.sign(package));
+  offer("0.5.0", key.sign_release(package, "0.5.0"));
   standin.set_package(package);
 
   EXPECT_EQ(update(), "installed");
@@ -132,7 +132,7 @@ TEST_F(UpdaterTest, AVerifiedNewerPackageReplacesTheExecutable) {
 
 TEST_F(UpdaterTest, BadInputEndsInItsCodeAndLeavesTheExecutableAlone) {
   test::MinisignKey stranger{dir.path() / "stranger"};
-  const std::string good = key.sign(package);
+  const std::string good = key.sign_release(package, "0.5.0");
   struct Case {
     const char* what;
     std::function<void()> arrange;
@@ -145,11 +145,16 @@ TEST_F(UpdaterTest, BadInputEndsInItsCodeAndLeavesTheExecutableAlone) {
       {"no update (204)", [&] { standin.set_manifest_response({204, {}, "", {}, false}); }, "no update", false},
       {"broken signature", [&] { offer("0.5.0", tampered(good, 1, 30)); }, "updater.signature_mismatch", true},
       {"unreadable signature", [&] { offer("0.5.0", "bm90IGEgc2lnbmF0dXJl"); }, "updater.invalid_signature", false},
-      {"signed by another key", [&] { offer("0.5.0", stranger.sign(package)); }, "updater.wrong_key", false},
-      {"package changed after signing", [&] { offer("0.5.0", key.sign(package + "x")); },
+      {"signed by another key", [&] { offer("0.5.0", stranger.sign_release(package, "0.5.0")); }, "updater.wrong_key", false},
+      {"package changed after signing", [&] { offer("0.5.0", key.sign_release(package + "x", "0.5.0")); },
        "updater.signature_mismatch", true},
       {"trusted comment changed", [&] { offer("0.5.0", with_trusted_comment(good, "version 9.9.9")); },
        "updater.comment_mismatch", true},
+      // An older build, signed as what it is, offered under a newer number.
+      {"signed as another version", [&] { offer("0.6.0", key.sign_release(package, "0.4.0")); },
+       "updater.signature_mismatch", true},
+      {"signed without a version", [&] { offer("0.5.0", key.sign(package, "timestamp:1 file:kelvarion")); },
+       "updater.signature_mismatch", true},
       {"missing platform entry",
        [&] {
          Json m = standin.manifest_for("0.5.0", good);
@@ -215,7 +220,7 @@ TEST_F(UpdaterTest, BadInputEndsInItsCodeAndLeavesTheExecutableAlone) {
 }
 
 TEST_F(UpdaterTest, APackageWithoutALengthInstallsWithProgressOfUnknownTotal) {
-  offer("0.6.0", key.sign(package, "timestamp:1", true));
+  offer("0.6.0", key.sign_release(package, "0.6.0", true));
   standin.set_package(package, false);
   EXPECT_EQ(update(), "installed");
   EXPECT_TRUE(read_bytes(exe) == package) << "the executable is not the package";
@@ -229,7 +234,7 @@ TEST_F(UpdaterTest, AnInstallNeverTakesAVersionThatIsNotNewer) {
   Updater updater(settings);
   standin.set_package(package);
   for (const char* version : {"0.5.0-qor.1", "0.4.0", "not a version"}) {
-    Release stale{version, std::nullopt, std::nullopt, standin.package_url(), key.sign(package)};
+    Release stale{version, std::nullopt, std::nullopt, standin.package_url(), key.sign_release(package, version)};
     try {
       updater.download_and_install(stale, {});
       ADD_FAILURE() << version << " was installed";
@@ -268,7 +273,7 @@ std::string without_write_access(const fs::path& folder, const std::function<std
 }
 
 TEST_F(UpdaterTest, AnUnwritableFolderFailsBeforeTheDownload) {
-  offer("0.5.0", key.sign(package));
+  offer("0.5.0", key.sign_release(package, "0.5.0"));
   standin.set_package(package);
   // The child must reach the folder to be refused in it.
   fs::permissions(dir.path(), fs::perms(0755));
