@@ -508,7 +508,8 @@ std::unique_ptr<Response> Client::send(const Request& request) const {
       // A request that would be repeated as it is (any 307 or 308, or a
       // PUT, PROPFIND ... moved by a 301 or 302) would take its body to a
       // host it was never meant for: a login proof, a refresh token, a
-      // backup. Another origin only ever gets a GET, without credentials.
+      // backup. Another origin only ever gets a GET or HEAD, without
+      // credentials.
       const std::string method = to_get ? "GET" : hop.method;
       if (status == 307 || status == 308 || (method != "GET" && method != "HEAD"))
         throw Error(Error::Stage::Request, "refused redirect: a " + std::to_string(status) +
