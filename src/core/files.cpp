@@ -149,3 +149,57 @@ std::string read_file(const fs::path& path) {
 }
 
 }  // namespace kv::files
+
+namespace kv::files {
+
+PrivateFile::PrivateFile(Fd fd, fs::path path, bool named)
+    : fd_(std::move(fd)), path_(std::move(path)), named_(named) {}
+
+PrivateFile::PrivateFile(PrivateFile&& other) noexcept
+    : fd_(std::move(other.fd_)), path_(std::move(other.path_)), named_(std::exchange(other.named_, false)) {}
+
+PrivateFile::~PrivateFile() {
+  if (named_) file_env().unlink(path_.c_str());
+}
+
+PrivateFile PrivateFile::create(const fs::path& dir, const std::string& fallback_name) {
+  // O_EXCL keeps the unnamed file from ever being linked into a folder.
+  Fd unnamed(file_env().open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600));
+  if (unnamed.valid()) {
+    fs::path reopen = "/proc/self/fd/" + std::to_string(unnamed.get());
+    // Without /proc the importer could not open it by path.
+    if (::access(reopen.c_str(), R_OK) == 0) return PrivateFile(std::move(unnamed), std::move(reopen), false);
+  } else if (errno != EOPNOTSUPP && errno != EISDIR) {
+    // EISDIR: a kernel that predates O_TMPFILE read it as a folder's open.
+    throw FileError(errno, dir);
+  }
+
+  fs::path named = dir / fallback_name;
+  Fd fd(file_env().open(named.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) throw FileError(errno, named);
+  PrivateFile file(std::move(fd), std::move(named), true);
+  // A new file no one else has opened yet: the lock cannot be refused.
+  (void)::flock(file.fd(), LOCK_EX | LOCK_NB);
+  return file;
+}
+
+void PrivateFile::write(std::string_view bytes) { write_all(fd_.get(), bytes, path_); }
+
+std::string PrivateFile::read_whole() const {
+  std::string bytes;
+  struct stat st{};
+  if (::fstat(fd_.get(), &st) == 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  char buf[64 * 1024];
+  for (off_t at = 0;;) {
+    ssize_t n = ::pread(fd_.get(), buf, sizeof buf, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError(errno, path_);
+    }
+    if (n == 0) return bytes;
+    bytes.append(buf, static_cast<size_t>(n));
+    at += n;
+  }
+}
+
+}  // namespace kv::files

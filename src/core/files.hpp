@@ -72,3 +72,46 @@ std::string read_all(int fd);
 std::string read_file(const std::filesystem::path& path);
 
 }  // namespace kv::files
+
+namespace kv::files {
+
+// A new file for data that must not outlive its use (a backup opened for a
+// restore), readable and writable by this user only. Where the folder's file
+// system can make one, the file never has a name (O_TMPFILE): not even a
+// kill leaves it behind. Elsewhere it is created as `dir / fallback_name`
+// (O_EXCL: never over a file that is there, nor through a link), locked
+// (flock) while it lives so a start-up pass can tell a file a killed process
+// left from one in use, and removed when the object goes. Its opens, writes
+// and removal go through file_env().
+class PrivateFile {
+ public:
+  // Throws FileError.
+  static PrivateFile create(const std::filesystem::path& dir, const std::string& fallback_name);
+
+  PrivateFile(PrivateFile&& other) noexcept;
+  PrivateFile& operator=(PrivateFile&&) = delete;
+  PrivateFile(const PrivateFile&) = delete;
+  PrivateFile& operator=(const PrivateFile&) = delete;
+  ~PrivateFile();
+
+  int fd() const { return fd_.get(); }
+  // Whether the file has a name in its folder (the fallback).
+  bool named() const { return named_; }
+  // A path that opens this very file while the object lives: its name, or
+  // for a file without one the descriptor's entry in /proc/self/fd.
+  const std::filesystem::path& path() const { return path_; }
+
+  // Appends `bytes`. Throws FileError.
+  void write(std::string_view bytes);
+  // Everything written so far. Throws FileError.
+  std::string read_whole() const;
+
+ private:
+  PrivateFile(Fd fd, std::filesystem::path path, bool named);
+
+  Fd fd_;
+  std::filesystem::path path_;
+  bool named_;
+};
+
+}  // namespace kv::files

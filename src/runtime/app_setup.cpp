@@ -11,6 +11,7 @@
 #include "src/db/read_indexes.hpp"
 #include "src/period/period.hpp"
 #include "src/qor/bridge/deep_link_signin.hpp"
+#include "src/qor/bridge/restore_file.hpp"
 #include "src/qor/bridge/setup_qor.hpp"
 #include "src/qor/engine/state_file.hpp"
 #include "src/runtime/deep_link.hpp"
@@ -68,6 +69,10 @@ void app_setup(AppHandle& app, AppCore& core, const std::vector<std::string>& st
     // removed before any command runs; what fails here only costs a line in
     // the error log, never the start.
     for (const std::string& problem : tidy_data_folder(held.conn(), dir).problems)
+      std::fprintf(stderr, "kelvarion: %s\n", problem.c_str());
+    // So does a restore killed part way, whose archive holds the whole store
+    // in clear.
+    for (const std::string& problem : qor::remove_stale_restore_files(dir))
       std::fprintf(stderr, "kelvarion: %s\n", problem.c_str());
     roll_over_stale_today_reports(held.conn(), today_key());
     // Achievements already due are stored quietly: no unlock notice at start.

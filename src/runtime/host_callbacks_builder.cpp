@@ -1,12 +1,7 @@
 #include "src/runtime/host_callbacks_builder.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "src/commands/backup/backup_archive.hpp"
 #include "src/commands/backup/import_data.hpp"
@@ -16,9 +11,9 @@
 #include "src/commands/soul_notes/soul_notes_store.hpp"
 #include "src/commands/webdav/webdav_config_store.hpp"
 #include "src/commands/work_schedule/work_schedule_store.hpp"
-#include "src/core/clock.hpp"
-#include "src/core/uuid.hpp"
+#include "src/core/files.hpp"
 #include "src/db/db.hpp"
+#include "src/qor/bridge/restore_file.hpp"
 
 namespace kv {
 namespace {
@@ -49,51 +44,33 @@ auto locked(ManagedState* state, Op op) {
   }
 }
 
-// The archive of a restore, written where only this user can read it under
-// a name no other file has, and removed on every way out.
-class RestoreFile {
- public:
-  explicit RestoreFile(const std::string& bytes) {
-    std::filesystem::path dir;
-    try {
-      dir = db::data_dir();
-    } catch (const db::DbError& e) {
-      throw HostCallbackError(e.what());
-    }
-    const LocalDateTime t = to_local(clock().now());
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
-    path_ = dir / ("qor-restore-" + std::string(stamp) + "-" + new_uuid_v4().substr(0, 8) + ".zip");
-    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw HostCallbackError(std::strerror(errno));
-    created_ = true;
-    for (size_t done = 0; done < bytes.size();) {
-      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        int error = errno;
-        ::close(fd);
-        throw HostCallbackError(std::strerror(error));
-      }
-      done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) throw HostCallbackError(std::strerror(errno));
+// The archive of a restore, in a private file of the data folder that goes
+// with the restore, however it ends.
+files::PrivateFile restore_file(const std::string& archive) {
+  std::filesystem::path dir;
+  try {
+    dir = db::data_dir();
+  } catch (const db::DbError& e) {
+    throw HostCallbackError(e.what());
   }
-  ~RestoreFile() {
-    if (!created_) return;
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
+  try {
+    files::PrivateFile file = qor::new_restore_file(dir, ".zip");
+    file.write(archive);
+    return file;
+  } catch (const files::FileError& e) {
+    throw HostCallbackError(e.what());
   }
-  RestoreFile(const RestoreFile&) = delete;
-  RestoreFile& operator=(const RestoreFile&) = delete;
+}
 
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-  bool created_ = false;
-};
+// The summary's members in byte order of their names, as every object the
+// Qor edition builds: the import's own order is its declared one.
+Json sorted_members(const Json& object) {
+  std::map<std::string, Json> members;
+  for (auto it = object.begin(); it != object.end(); ++it) members.emplace(it.key(), it.value());
+  Json sorted = Json::object();
+  for (auto& [key, value] : members) sorted[key] = std::move(value);
+  return sorted;
+}
 
 }  // namespace
 
@@ -110,9 +87,11 @@ qor::HostCallbacks build_host_callbacks(ManagedState& managed) {
     }
   };
   h.host_restore_backup = [state](std::string archive) -> Json {
-    RestoreFile file(archive);
+    const files::PrivateFile file = restore_file(archive);
+    archive.clear();
+    archive.shrink_to_fit();
     try {
-      return to_json(import_data(store_of(state), file.path().string(), "merge"));
+      return sorted_members(to_json(import_data(store_of(state), file.path().string(), "merge")));
     } catch (const CommandError& e) {
       throw HostCallbackError(e.what());
     }

@@ -26,6 +26,9 @@ EMAIL = "backup@example.test"
 DAV_USER = "alice"
 DAV_PASSWORD = "s3cret pass "  # the blank at the end must reach the server
 AUTH_FAILED_EN = "WebDAV authentication failed — check the username and password."
+# A restore's summary, its members in byte order of their names.
+SUMMARY_KEYS = ["logsCreated", "logsUpdated", "projectsCreated", "projectsUpdated",
+                "reportsCreated", "reportsUpdated", "tasksCreated", "tasksUpdated"]
 
 
 class SilentServer:
@@ -137,7 +140,9 @@ class BackupsTest(unittest.TestCase):
         restored = app.invoke("qor_restore_latest")
         self.assertEqual(restored["filename"], reply["filename"])
         self.assertEqual(restored["summary"]["tasksCreated"], 1)
+        self.assertEqual(list(restored["summary"]), SUMMARY_KEYS)
         self.assertEqual(self.task_names(app), ["Keep this task"])
+        self.assertEqual(glob.glob(os.path.join(self.profile.data_dir, "qor-restore-*")), [])
 
     def test_webdav_backup_retention_restore_and_wrong_password(self):
         app = self.start()
@@ -174,7 +179,16 @@ class BackupsTest(unittest.TestCase):
         app.invoke("delete_task", {"id": kept["id"]})
         summary = app.invoke("qor_webdav_restore_latest")
         self.assertEqual(summary["tasksCreated"], 1)
+        self.assertEqual(list(summary), SUMMARY_KEYS)
         self.assertEqual(self.task_names(app), ["Keep this one too"])
+        self.assertEqual(glob.glob(os.path.join(self.profile.data_dir, "qor-restore-*")), [])
+
+        # A name whose escape is no UTF-8 is listed all the same, with the
+        # replacement character in its place (and, sorting last, first).
+        with open(os.path.join(os.fsencode(self.dav_root()), b"kv", b"Kelvarion-backup-\xff.zip.enc"), "wb") as f:
+            f.write(b"odd")
+        self.assertEqual(app.invoke("qor_webdav_list_backups")[:2],
+                         ["Kelvarion-backup-\ufffd.zip.enc", reply["filename"]])
 
         # A wrong password, as the WebDAV card shows it.
         app.invoke("qor_set_webdav_config", {"data": self.target(self.folder_url("kv"), "wrong")})

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <utility>
 
+#include "src/core/files.hpp"
 #include "src/core/utf8.hpp"
 #include "src/qor/backup_cipher/backup_cipher.hpp"
 #include "src/qor/backup_cipher/backup_file_name.hpp"
+#include "src/qor/bridge/restore_file.hpp"
 #include "src/qor/bridge/ticket_request.hpp"
 #include "src/qor/crypto/keys.hpp"
 #include "src/qor/engine/authed_call.hpp"
 #include "src/qor/errors/qor_error.hpp"
+#include "src/qor/webdav/webdav_client.hpp"
 
 namespace kv::qor {
 namespace {
@@ -31,6 +34,42 @@ Json upload_status(std::string_view body) {
     if (it != reply.end()) return *it;
   }
   return nullptr;
+}
+
+// The entry's file, streamed into a private file of the data folder and
+// judged as it arrives: storage that hands back other bytes than were
+// registered (a stale object, a truncated copy, a size claimed to make this
+// program hold what it says) is caught before a byte is merged, and never
+// held in memory. Only a file of the entry's size and SHA-256 is read back.
+std::string download_entry(QorEngine& engine, const Ticket& ticket, const BackupMeta& entry) {
+  const std::uint64_t expected = static_cast<std::uint64_t>(std::max<std::int64_t>(entry.size, 0));
+  files::PrivateFile download = [&] {
+    try {
+      return new_restore_file(engine.session_file().parent_path(), ".zip.enc");
+    } catch (const files::FileError& e) {
+      throw QorError::state(e.what());
+    }
+  }();
+  std::uint64_t received = 0;
+  Sha256Stream digest;
+  const TicketReply reply =
+      fetch_ticket_to(engine.client(), ticket, "GET", kMaxBackupDownloadBytes, [&](std::string_view piece) {
+        received += piece.size();
+        if (received > expected) throw QorError::state(kDownloadMismatch);
+        digest.update(piece);
+        try {
+          download.write(piece);
+        } catch (const files::FileError& e) {
+          throw QorError::state(e.what());
+        }
+      });
+  if (!is_2xx(reply.status)) throw api_error_from_response(reply.status, utf8::decode_lossy(reply.body));
+  if (received != expected || digest.finish_hex() != entry.sha256) throw QorError::state(kDownloadMismatch);
+  try {
+    return download.read_whole();
+  } catch (const files::FileError& e) {
+    throw QorError::state(e.what());
+  }
 }
 
 }  // namespace
@@ -115,19 +154,10 @@ Json qor_restore_latest(const QorBridge& bridge) {
   const DownloadTicket ticket = authed_call(engine, [&](const ApiClient& client, const std::string& token) {
     return api_download_url(client, token, chosen->id);
   });
-  // A body longer than its entry says is cut off as soon as that shows.
-  const size_t limit = std::max(kTicketReplyLimit, static_cast<size_t>(std::max<std::int64_t>(chosen->size, 0)));
-  TicketReply downloaded = send_ticket(engine.client(), ticket.download, "GET", std::nullopt, limit);
-  if (!is_2xx(downloaded.status))
-    throw api_error_from_response(downloaded.status, utf8::decode_lossy(downloaded.body));
-  // Storage that hands back other bytes than were registered (a stale
-  // object, a truncated copy) is caught here, before anything is merged.
-  if (static_cast<std::int64_t>(downloaded.body.size()) != chosen->size ||
-      sha256_hex(downloaded.body) != chosen->sha256)
-    throw QorError::state(kDownloadMismatch);
-
-  std::string archive =
-      e2e ? decrypt_backup(engine.current_data_key(), downloaded.body) : std::move(downloaded.body);
+  std::string file = download_entry(engine, ticket.download, *chosen);
+  std::string archive = e2e ? decrypt_backup(engine.current_data_key(), file) : std::move(file);
+  file.clear();
+  file.shrink_to_fit();
   Json summary = call_host(bridge.host().host_restore_backup, std::move(archive));
 
   Json reply = Json::object();

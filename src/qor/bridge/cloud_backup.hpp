@@ -33,7 +33,9 @@ BackupList engine_list_backups(QorEngine& engine);
 // {"backups": [{createdAt, filename, id, seq, sha256, size, status} ...]}.
 Json qor_list_backups(QorEngine& engine);
 
-// The service's first complete backup, fetched, checked against its entry,
+// The service's first complete backup, streamed into a private file of the
+// data folder and checked against its entry's size and SHA-256 as it comes
+// (never more than the entry's size, nor than kMaxBackupDownloadBytes), then
 // opened with the data key when the account uses end-to-end encryption and
 // merged. Reply {filename, summary}.
 Json qor_restore_latest(const QorBridge& bridge);

@@ -54,9 +54,11 @@ bool is_http_token(std::string_view text) {
   return true;
 }
 
-TicketReply send_ticket(const ApiClient& client, const Ticket& ticket, const char* default_method,
-                        std::optional<std::string> body, size_t max_body_bytes,
-                        std::optional<http::Deadline> deadline) {
+namespace {
+
+http::Request ticket_request(const ApiClient& client, const Ticket& ticket, const char* default_method,
+                             std::optional<std::string> body, size_t max_body_bytes,
+                             std::optional<http::Deadline> deadline) {
   http::Request request;
   request.method = is_http_token(ticket.method) ? ticket.method : default_method;
   request.url = ticket_url(client, ticket.url);
@@ -64,11 +66,37 @@ TicketReply send_ticket(const ApiClient& client, const Ticket& ticket, const cha
   request.body = std::move(body);
   request.max_body_bytes = max_body_bytes;
   request.deadline = deadline;
+  return request;
+}
+
+}  // namespace
+
+TicketReply send_ticket(const ApiClient& client, const Ticket& ticket, const char* default_method,
+                        std::optional<std::string> body, size_t max_body_bytes,
+                        std::optional<http::Deadline> deadline) {
+  const http::Request request =
+      ticket_request(client, ticket, default_method, std::move(body), max_body_bytes, deadline);
   try {
     std::unique_ptr<http::Response> response = client.http()->send(request);
     TicketReply reply;
     reply.status = response->status();
     reply.body = response->read_body();
+    return reply;
+  } catch (const http::Error& e) {
+    throw QorError::network(e.what());
+  }
+}
+
+TicketReply fetch_ticket_to(const ApiClient& client, const Ticket& ticket, const char* default_method,
+                            size_t max_body_bytes, const http::BodySink& sink) {
+  const http::Request request =
+      ticket_request(client, ticket, default_method, std::nullopt, max_body_bytes, std::nullopt);
+  try {
+    std::unique_ptr<http::Response> response = client.http()->send(request);
+    TicketReply reply;
+    reply.status = response->status();
+    if (reply.status >= 200 && reply.status <= 299) response->read_body_to(sink);
+    else reply.body = response->read_body_start(kTicketErrorBodyLimit);
     return reply;
   } catch (const http::Error& e) {
     throw QorError::network(e.what());

@@ -29,6 +29,17 @@ TicketReply send_ticket(const ApiClient& client, const Ticket& ticket, const cha
                         std::optional<std::string> body, size_t max_body_bytes,
                         std::optional<http::Deadline> deadline = std::nullopt);
 
+// The most of an error status's body kept for its error text.
+inline constexpr size_t kTicketErrorBodyLimit = size_t{1} << 20;
+
+// A body-less ticket (a download) whose 2xx body goes to `sink` as it
+// arrives, never more than `max_body_bytes` of it; the reply then carries
+// no body. Any other status comes back with the start of its body, up to
+// kTicketErrorBodyLimit, for the error text. Throws as send_ticket() does,
+// or whatever the sink threw.
+TicketReply fetch_ticket_to(const ApiClient& client, const Ticket& ticket, const char* default_method,
+                            size_t max_body_bytes, const http::BodySink& sink);
+
 // Whether `text` is an HTTP token (a method or a header name).
 bool is_http_token(std::string_view text);
 

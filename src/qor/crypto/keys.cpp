@@ -1,6 +1,7 @@
 #include "src/qor/crypto/keys.hpp"
 
 #include <argon2.h>
+#include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/sha.h>
 
@@ -24,6 +25,8 @@ Key32 to_key(std::string_view bytes) {
   std::copy_n(bytes.begin(), key.size(), key.begin());
   return key;
 }
+
+[[noreturn]] void refused_digest() { throw QorError::crypto("SHA-256 refused by the library"); }
 
 }  // namespace
 
@@ -61,6 +64,21 @@ Key32 sha256_bytes(std::string_view data) {
 }
 
 std::string sha256_hex(std::string_view data) { return to_hex(key_bytes(sha256_bytes(data))); }
+
+Sha256Stream::Sha256Stream() : ctx_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
+  if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) refused_digest();
+}
+
+void Sha256Stream::update(std::string_view piece) {
+  if (EVP_DigestUpdate(ctx_.get(), piece.data(), piece.size()) != 1) refused_digest();
+}
+
+std::string Sha256Stream::finish_hex() {
+  Key32 digest{};
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(ctx_.get(), digest.data(), &length) != 1) refused_digest();
+  return to_hex(key_bytes(digest));
+}
 
 std::string random_salt_hex() { return to_hex(random_bytes(16)); }
 

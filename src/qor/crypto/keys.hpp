@@ -9,8 +9,11 @@
 // wrap_data_key and unwrap_data_key fail, with QorError::crypto.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+struct evp_md_ctx_st;
 
 namespace kv::qor {
 
@@ -30,6 +33,19 @@ std::string hmac_sha256_hex(const Key32& key, std::string_view message);
 
 Key32 sha256_bytes(std::string_view data);
 std::string sha256_hex(std::string_view data);
+
+// The SHA-256 of bytes that arrive in pieces, such as a download as it
+// streams; the same digest sha256_hex() gives of them all at once.
+class Sha256Stream {
+ public:
+  Sha256Stream();
+  void update(std::string_view piece);
+  // As lower-case hex. Call once, after the last piece.
+  std::string finish_hex();
+
+ private:
+  std::unique_ptr<evp_md_ctx_st, void (*)(evp_md_ctx_st*)> ctx_;
+};
 
 // 16 random bytes as 32 lower-case hex characters.
 std::string random_salt_hex();

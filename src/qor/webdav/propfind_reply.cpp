@@ -122,9 +122,7 @@ std::string href_name(std::string_view href) {
   const size_t slash = text.rfind('/');
   const std::string_view segment =
       slash == std::string::npos ? std::string_view(text) : std::string_view(text).substr(slash + 1);
-  std::string name = percent_decode(segment);
-  if (!utf8::is_valid(name)) return {};
-  return name;
+  return utf8::decode_lossy(percent_decode(segment));
 }
 
 std::vector<std::string> parse_propfind_names(std::string_view body) {

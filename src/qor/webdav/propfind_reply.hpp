@@ -23,9 +23,9 @@ std::vector<std::string> parse_propfind_names(std::string_view body);
 
 // The name an href's text stands for: trimmed of Unicode white space, cut of
 // trailing "/", its last segment, percent-decoded (an escape that is not "%"
-// and two hexadecimal digits stays as written). Empty when nothing is left, or
-// when the decoded bytes are not UTF-8: such a name could not be sent back to
-// the server as the same file, so it is no file of ours to list.
+// and two hexadecimal digits stays as written), its bytes read as UTF-8 with
+// each broken sequence as U+FFFD, so such a file still counts for retention
+// and the choice of a restore. Empty when nothing is left.
 std::string href_name(std::string_view href);
 
 }  // namespace kv::qor

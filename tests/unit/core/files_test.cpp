@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "src/core/file_env.hpp"
 #include "src/core/files.hpp"
 #include "tests/support/faulty_file_env.hpp"
+#include "tests/support/no_unnamed_files_env.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace kv {
@@ -169,6 +171,93 @@ TEST(Fd, ClosesOnceAndHandsOver) {
   EXPECT_EQ(second.release(), raw);
   EXPECT_FALSE(second.valid());
   EXPECT_EQ(::close(raw), 0);  // still open: release() gave it up unclosed
+}
+
+// The mode of the file `fd` holds, and whether another open of `path` can
+// take its lock (it cannot while a live PrivateFile holds it).
+mode_t mode_of(int fd) {
+  struct stat st{};
+  EXPECT_EQ(::fstat(fd, &st), 0);
+  return st.st_mode & 0777;
+}
+
+bool lock_free(const fs::path& path) {
+  files::Fd other(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return other.valid() && ::flock(other.get(), LOCK_EX | LOCK_NB) == 0;
+}
+
+TEST(PrivateFile, HasNoNameWhereTheFileSystemAllowsIt) {
+  test::TempDir dir;
+  {
+    files::PrivateFile file = files::PrivateFile::create(dir.path(), "secret.zip");
+    file.write("the whole ");
+    file.write("store");
+    EXPECT_FALSE(file.named());
+    EXPECT_TRUE(names_in(dir.path()).empty());
+    EXPECT_EQ(mode_of(file.fd()), 0600u);
+    // The path opens the very file, as an importer that reads by path does.
+    EXPECT_EQ(files::read_file(file.path()), "the whole store");
+    EXPECT_EQ(file.read_whole(), "the whole store");
+    files::PrivateFile moved = std::move(file);
+    EXPECT_EQ(moved.read_whole(), "the whole store");
+  }
+  EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+TEST(PrivateFile, ElsewhereTakesItsNameLockedAndLeavesWithIt) {
+  test::TempDir dir;
+  test::NoUnnamedFilesEnv env;
+  test::ScopedFileEnv no_unnamed(env);
+  {
+    files::PrivateFile file = files::PrivateFile::create(dir.path(), "secret.zip");
+    file.write("clear text");
+    EXPECT_TRUE(file.named());
+    EXPECT_EQ(file.path(), dir.path() / "secret.zip");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"secret.zip"});
+    EXPECT_EQ(mode_of(file.fd()), 0600u);
+    EXPECT_FALSE(lock_free(file.path()));
+    EXPECT_EQ(read(file.path()), "clear text");
+    files::PrivateFile moved = std::move(file);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"secret.zip"});
+  }
+  EXPECT_TRUE(names_in(dir.path()).empty());
+
+  // Never over a file that is there, nor through a link.
+  std::ofstream(dir.path() / "taken") << "mine";
+  fs::create_symlink(dir.path() / "elsewhere", dir.path() / "link");
+  for (const char* name : {"taken", "link"}) {
+    try {
+      files::PrivateFile::create(dir.path(), name);
+      ADD_FAILURE() << "made " << name;
+    } catch (const files::FileError& e) {
+      EXPECT_EQ(e.code(), EEXIST) << name;
+    }
+  }
+  EXPECT_EQ(read(dir.path() / "taken"), "mine");
+  EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
+}
+
+TEST(PrivateFile, AFullDiskFailsTheWriteAndTheFileStillGoes) {
+  test::TempDir dir;
+  test::FaultyFileEnv env;
+  env.fill_disk_after(4);
+  test::ScopedFileEnv faulty(env);
+  {
+    files::PrivateFile file = files::PrivateFile::create(dir.path(), "secret.zip");
+    try {
+      file.write("more than four bytes");
+      ADD_FAILURE() << "wrote past a full disk";
+    } catch (const files::FileError& e) {
+      EXPECT_EQ(e.code(), ENOSPC);
+    }
+  }
+  EXPECT_TRUE(names_in(dir.path()).empty());
+  try {
+    files::PrivateFile::create(dir.path() / "absent", "secret.zip");
+    ADD_FAILURE() << "made a file in a missing folder";
+  } catch (const files::FileError& e) {
+    EXPECT_EQ(e.code(), ENOENT);
+  }
 }
 
 }  // namespace

@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "platform/linux/ports/user_folders.hpp"
 #include "src/commands/analysis/analysis_store.hpp"
 #include "src/commands/backup/staging_manifest.hpp"
+#include "src/core/files.hpp"
+#include "src/qor/bridge/restore_file.hpp"
 #include "src/runtime/app_setup.hpp"
 #include "src/runtime/deep_link.hpp"
 #include "src/secrets/master_key.hpp"
 #include "src/secrets/sealing.hpp"
 #include "tests/support/env_guard.hpp"
+#include "tests/support/faulty_file_env.hpp"
+#include "tests/support/no_unnamed_files_env.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace kv {
@@ -212,6 +218,33 @@ TEST_F(AppSetupTest, LeftoversOfAKilledImportAreFinishedAndTheirFailuresDoNotSto
   EXPECT_FALSE(std::filesystem::exists(data() / ".Kelvarion-backup.zip.0a1b2c3d.tmp"));
   EXPECT_TRUE(std::filesystem::exists(blocked / "0"));
   EXPECT_NE(stderr_text.find("Is a directory"), std::string::npos) << stderr_text;
+}
+
+TEST_F(AppSetupTest, RestoreFilesAKilledRestoreLeftAreRemovedAndNothingElse) {
+  std::filesystem::create_directories(data());
+  for (const char* name : {"qor-restore-20260101120000.zip", "qor-restore-20260101120000-0a1b2c3d.zip",
+                           "qor-restore-20260101120000-0a1b2c3d.zip.enc", "qor-restore-notes.txt",
+                           "my-qor-restore-1.zip"})
+    std::ofstream(data() / name) << "the whole store in clear";
+  std::ofstream(dir.path() / "elsewhere.zip") << "not in the data folder";
+  std::filesystem::create_symlink(dir.path() / "elsewhere.zip", data() / "qor-restore-link.zip");
+  // A restore under way, in a copy that shares the folder, holds its file.
+  std::optional<files::PrivateFile> running;
+  {
+    test::NoUnnamedFilesEnv env;
+    test::ScopedFileEnv no_unnamed(env);
+    running.emplace(qor::new_restore_file(data(), ".zip"));
+  }
+
+  AppCore core;
+  app_setup(app, core, {});
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(data()))
+    if (entry.path().filename().string().find("restore") != std::string::npos) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"my-qor-restore-1.zip", running->path().filename().string(),
+                                            "qor-restore-link.zip", "qor-restore-notes.txt"}));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "elsewhere.zip"));
 }
 
 // The roll-over of stale "today" reports, each case on a fresh store.

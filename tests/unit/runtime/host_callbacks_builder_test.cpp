@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 
 #include "src/db/db.hpp"
+#include "src/runtime/app_setup.hpp"
 #include "tests/support/env_guard.hpp"
+#include "tests/support/faulty_file_env.hpp"
+#include "tests/support/no_unnamed_files_env.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace kv {
@@ -165,10 +170,72 @@ TEST_F(HostCallbacksTest, ARestoreMergesTheArchiveAndLeavesNoFileBehind) {
   EXPECT_EQ(summary["projectsCreated"], 1);
   EXPECT_EQ(summary.size(), 8u);
   EXPECT_FALSE(restore_files_left());
+  // Members in byte order of their names, not the import's own order.
+  std::vector<std::string> keys;
+  for (auto it = summary.begin(); it != summary.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"logsCreated", "logsUpdated", "projectsCreated", "projectsUpdated",
+                                            "reportsCreated", "reportsUpdated", "tasksCreated", "tasksUpdated"}));
 
   std::string refused = failure([&] { host.host_restore_backup("not a zip archive"); });
   EXPECT_EQ(refused.rfind("打包/解包失败: ", 0), 0u) << refused;
   EXPECT_FALSE(restore_files_left());
+}
+
+// A file system without unnamed files that lets `allowed` bytes be written
+// and then kills the process, as a kill -9 in the middle of a restore.
+class KillingEnv : public test::NoUnnamedFilesEnv {
+ public:
+  KillingEnv(bool unnamed_files, size_t allowed) : unnamed_files_(unnamed_files), allowed_(allowed) {}
+  int open(const char* path, int flags, mode_t mode) override {
+    return unnamed_files_ ? FileEnv::open(path, flags, mode) : NoUnnamedFilesEnv::open(path, flags, mode);
+  }
+  ssize_t write(int fd, const void* data, size_t size) override {
+    if (allowed_ == 0) ::raise(SIGKILL);
+    ssize_t written = FileEnv::write(fd, data, std::min(size, allowed_));
+    if (written > 0) allowed_ -= static_cast<size_t>(written);
+    return written;
+  }
+
+ private:
+  bool unnamed_files_;
+  size_t allowed_;
+};
+
+TEST_F(HostCallbacksTest, WithoutUnnamedFilesTheArchiveIsPrivateAndGoesOnEveryPath) {
+  const std::string archive = host.host_export_backup();
+  test::NoUnnamedFilesEnv named_files;
+  test::ScopedFileEnv no_unnamed(named_files);
+  EXPECT_EQ(host.host_restore_backup(archive).size(), 8u);
+  EXPECT_FALSE(restore_files_left());
+  std::string refused = failure([&] { host.host_restore_backup("not a zip archive"); });
+  EXPECT_EQ(refused.rfind("打包/解包失败: ", 0), 0u) << refused;
+  EXPECT_FALSE(restore_files_left());
+}
+
+TEST_F(HostCallbacksTest, ARestoreKilledPartWayLeavesNoArchiveOnceTheProgramHasStartedAgain) {
+  // The child is forked, so it writes into this test's own data folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string archive = host.host_export_backup();
+  for (bool unnamed_files : {true, false}) {
+    EXPECT_EXIT(
+        {
+          KillingEnv killer(unnamed_files, archive.size() / 2);
+          test::ScopedFileEnv killing(killer);
+          host.host_restore_backup(archive);
+          std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGKILL), "")
+        << "unnamed files: " << unnamed_files;
+    // Half the store in clear is left under a name only where the file
+    // system has no unnamed files; the next start removes it.
+    EXPECT_EQ(restore_files_left(), !unnamed_files);
+    {
+      AppCore core;
+      test::FakeApp app;
+      app_setup(app, core, {});
+    }
+    EXPECT_FALSE(restore_files_left()) << "unnamed files: " << unnamed_files;
+  }
 }
 
 }  // namespace

@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "src/qor/backup_cipher/backup_cipher.hpp"
 #include "src/qor/backup_cipher/backup_file_name.hpp"
 #include "src/qor/bridge/background_loops.hpp"
+#include "src/qor/bridge/restore_file.hpp"
 #include "src/qor/bridge/ticket_request.hpp"
 #include "src/qor/engine/authed_call.hpp"
+#include "tests/support/faulty_file_env.hpp"
+#include "tests/support/no_unnamed_files_env.hpp"
 #include "tests/unit/qor/bridge/backup_bed.hpp"
 
 namespace kv::qor {
@@ -120,6 +126,10 @@ TEST_F(CloudBackupTest, ADownloadThatIsNotTheRegisteredFileIsNeverMerged) {
        std::string("状态错误: ") + kDownloadMismatch},
       {"refused", {{"route", "GET /storage/{id}"}, {"status", 403}, {"body", "<Error/>"}},
        "API 错误 [403 Forbidden] <Error/>"},
+      // Stopped at the registered size, however much more is on its way.
+      {"longer than registered",
+       {{"route", "GET /storage/{id}"}, {"status", 200}, {"body", std::string(3 << 20, 'x')}},
+       std::string("状态错误: ") + kDownloadMismatch},
   };
   for (const Case& c : cases) {
     standin().fault(c.fault);
@@ -128,6 +138,62 @@ TEST_F(CloudBackupTest, ADownloadThatIsNotTheRegisteredFileIsNeverMerged) {
   bed.lock();
   EXPECT_EQ(outcome([&] { qor_restore_latest(*bed.bridge); }), "状态错误: 会话已锁定，请先输入密码解锁");
   EXPECT_TRUE(bed.host.restored.empty());
+}
+
+// A file system without unnamed files, whose writes are counted, with the
+// restore files the folder shows at each write.
+class WatchedFolderEnv : public test::NoUnnamedFilesEnv {
+ public:
+  explicit WatchedFolderEnv(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  ssize_t write(int fd, const void* data, size_t size) override {
+    written += size;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+      if (is_restore_file_name(entry.path().filename().string())) seen.insert(entry.path().filename());
+    return FileEnv::write(fd, data, size);
+  }
+  std::atomic<size_t> written{0};
+  std::set<std::string> seen;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+std::vector<std::string> restore_files_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (is_restore_file_name(entry.path().filename().string())) names.push_back(entry.path().filename());
+  return names;
+}
+
+TEST_F(CloudBackupTest, TheDownloadStreamsToAPrivateFileThatGoesWithTheRestore) {
+  Bed bed(standin());
+  qor_backup_now(*bed.bridge);
+  const std::string file = stored_file(bed.engine());
+  const std::filesystem::path folder = bed.home.session_file().parent_path();
+
+  // Where the file system has no unnamed files, the download is written to
+  // a named one, and only for as long as the restore runs.
+  {
+    WatchedFolderEnv env(folder);
+    test::ScopedFileEnv watched(env);
+    EXPECT_EQ(qor_restore_latest(*bed.bridge)["summary"]["tasksCreated"], 1);
+    EXPECT_EQ(env.written, file.size());
+    ASSERT_EQ(env.seen.size(), 1u);
+    EXPECT_TRUE(env.seen.begin()->ends_with(".zip.enc")) << *env.seen.begin();
+  }
+  EXPECT_EQ(restore_files_in(folder), std::vector<std::string>{});
+  EXPECT_EQ(bed.host.restored.size(), 1u);
+
+  // A disk that fills up fails the restore with its own reason, and no
+  // byte is merged.
+  test::FaultyFileEnv full;
+  full.fill_disk_after(10);
+  {
+    test::ScopedFileEnv faulty(full);
+    EXPECT_EQ(outcome([&] { qor_restore_latest(*bed.bridge); }), "状态错误: No space left on device");
+  }
+  EXPECT_EQ(bed.host.restored.size(), 1u);
+  EXPECT_EQ(restore_files_in(folder), std::vector<std::string>{});
 }
 
 TEST_F(CloudBackupTest, ATicketIsJudgedBeforeAnythingIsSent) {

@@ -100,17 +100,19 @@ TEST(PropfindReply, DecodesPercentEscapesOfTheLastSegment) {
       // Cut at the last "/" before decoding: an escaped slash stays in.
       {"/dav/a%2Fb.txt", "a/b.txt"},
       {"/dav%2Fkv/", "dav/kv"},
-      // Bytes that are no UTF-8 could not name the same file again.
-      {"/dav/%FF.txt", ""},
-      {"/dav/%C3%28", ""},
-      {"/dav/%ED%A0%80", ""},
+      // Bytes that are no UTF-8 are listed all the same, each broken
+      // sequence as U+FFFD.
+      {"/dav/%FF.txt", "\uFFFD.txt"},
+      {"/dav/%C3%28", "\uFFFD("},
+      {"/dav/%ED%A0%80", "\uFFFD\uFFFD\uFFFD"},
+      {"/dav/Kelvarion-backup-%FF.zip.enc", "Kelvarion-backup-\uFFFD.zip.enc"},
       {"  /dav/x.txt//  ", "x.txt"},
   };
   for (const Case& c : cases) EXPECT_EQ(href_name(c.href), c.name) << c.href;
 
   const std::string body = multistatus(response("/dav/%FF.zip.enc", false) +
                                        response("/dav/" + kJan1, false));
-  EXPECT_EQ(parse_propfind_names(body), Names{kJan1});
+  EXPECT_EQ(parse_propfind_names(body), (Names{"\uFFFD.zip.enc", kJan1}));
 }
 
 TEST(PropfindReply, RefusesDocumentTypesInsteadOfExpandingThem) {

@@ -96,6 +96,12 @@ TEST_F(WebdavAgainstLighttpd, NamesTravelAsOnePathSegment) {
   EXPECT_EQ(dav.download(odd), "odd");
 }
 
+TEST_F(WebdavAgainstLighttpd, ANameThatIsNoUtf8IsListedWithAReplacementCharacter) {
+  put_on_disk("kv/Kelvarion-backup-\xFF.zip.enc", "odd");
+  put_on_disk("kv/" + kJan1, "first");
+  EXPECT_EQ(client("kv").list_backups(), (Names{"Kelvarion-backup-\uFFFD.zip.enc", kJan1}));
+}
+
 TEST_F(WebdavAgainstLighttpd, TheFolderUrlIsTrimmedAndTheUserNameToo) {
   fs::create_directories(server.root() / "kv");
   const WebdavClient dav(" \t" + server.url("kv") + "///\n", "  " + server.account().user + " ",
