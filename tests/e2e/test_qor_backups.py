@@ -101,6 +101,18 @@ class BackupsTest(unittest.TestCase):
     def task_names(self, app):
         return sorted(t["name"] for t in app.invoke("list_tasks", {}))
 
+    def invoke_as_sent(self, app, command):
+        """A command's reply with its members in the order the page got
+        them: the driver's own hand-over does not keep that order."""
+        text = app.execute_async(
+            "const [cmd, done] = arguments;"
+            "window.__KELVARION__.invoke(cmd, {}).then("
+            "  (value) => done(JSON.stringify(value)), (error) => done(JSON.stringify({error: String(error)})));",
+            command)
+        reply = json.loads(text)
+        self.assertNotIn("error", reply)
+        return reply
+
     def folder_url(self, folder):
         return self.dav.origin + "/" + folder
 
@@ -137,7 +149,7 @@ class BackupsTest(unittest.TestCase):
         self.assertEqual(self.task_names(app), [])
         # The restore opens the file with the account's data key; a file
         # sealed with anything else would fail here as a key mismatch.
-        restored = app.invoke("qor_restore_latest")
+        restored = self.invoke_as_sent(app, "qor_restore_latest")
         self.assertEqual(restored["filename"], reply["filename"])
         self.assertEqual(restored["summary"]["tasksCreated"], 1)
         self.assertEqual(list(restored["summary"]), SUMMARY_KEYS)
@@ -177,7 +189,7 @@ class BackupsTest(unittest.TestCase):
         self.assertEqual(app.invoke("qor_webdav_list_backups")[0], reply["filename"])
 
         app.invoke("delete_task", {"id": kept["id"]})
-        summary = app.invoke("qor_webdav_restore_latest")
+        summary = self.invoke_as_sent(app, "qor_webdav_restore_latest")
         self.assertEqual(summary["tasksCreated"], 1)
         self.assertEqual(list(summary), SUMMARY_KEYS)
         self.assertEqual(self.task_names(app), ["Keep this one too"])
