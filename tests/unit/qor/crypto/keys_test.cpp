@@ -85,6 +85,14 @@ TEST(Digests, MatchPythonsHmacAndHashlib) {
             "0d31b30b871a47f0398a17baf63533a02054c3705a182c03fa140aa16aa38bc5");
 }
 
+TEST(Digests, InPiecesAsAtOnce) {
+  Sha256Stream none;
+  EXPECT_EQ(none.finish_hex(), sha256_hex(""));
+  Sha256Stream pieces;
+  for (const char* piece : {"ABCDE-", "", "FGHJK-MNPQR-", "STUVW"}) pieces.update(piece);
+  EXPECT_EQ(pieces.finish_hex(), "0d31b30b871a47f0398a17baf63533a02054c3705a182c03fa140aa16aa38bc5");
+}
+
 TEST(RandomValues, AreFreshAndOfTheirForm) {
   std::string a = random_salt_hex(), b = random_salt_hex();
   EXPECT_EQ(a.size(), 32u);
