@@ -37,9 +37,10 @@ struct WebdavOptions {
   std::optional<std::filesystem::path> ca_file;
 };
 
-// The most download() holds in memory. A backup archive is the store's rows
-// and review logs, a few MiB after years of use; a file past this is none of
-// ours, and download_to_file() takes bigger ones.
+// The largest backup file a restore takes: the most download() holds in
+// memory, and the cap of the cloud restore's download. A backup archive is
+// the store's rows and review logs, a few MiB after years of use; a file past
+// this is none of ours, and download_to_file() takes bigger ones.
 inline constexpr size_t kMaxBackupDownloadBytes = size_t{1} << 30;
 
 class WebdavClient {
