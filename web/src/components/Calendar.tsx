@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import { useT } from "../stores/localeStore";
 import { cn } from "../lib/cn";
@@ -8,17 +8,26 @@ export interface CalendarProps {
   /** The chosen day as "YYYY-MM-DD", or null; its month is shown first, else this month. */
   selected: Date | null;
   onPick: (date: string) => void;
+  /** Puts the focus on the chosen day (else today) when the calendar appears. */
+  focusOnOpen?: boolean;
 }
 
 const pad = (n: number) => String(n).padStart(2, "0");
 
 /** One month of days from Monday to Sunday, with the month written "YYYY-MM" like the field it fills. */
-export function Calendar({ selected, onPick }: CalendarProps) {
+export function Calendar({ selected, onPick, focusOnOpen = false }: CalendarProps) {
   const t = useT();
   const start = selected ?? new Date();
   const [shown, setShown] = useState({ year: start.getFullYear(), month: start.getMonth() });
   const today = todayLocal();
   const chosen = selected ? todayLocal(selected) : null;
+  const days = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (!focusOnOpen) return;
+    days.current?.querySelector<HTMLElement>(`[aria-label="${chosen ?? today}"]`)?.focus();
+    // Only when it appears: later picks and steps keep the focus where the user put it.
+  }, []);
 
   const step = (by: number) =>
     setShown(({ year, month }) => {
@@ -53,7 +62,7 @@ export function Calendar({ selected, onPick }: CalendarProps) {
           <ChevronRight className="size-4" />
         </button>
       </div>
-      <div className="grid grid-cols-7 text-center text-xs">
+      <div ref={days} className="grid grid-cols-7 text-center text-xs">
         {t("datePicker.weekdays")
           .split(" ")
           .map((day) => (

@@ -23,7 +23,8 @@ export function ConfirmDialog({ open, title, description, confirmText, danger = 
         <Button variant="outline" onClick={onCancel}>
           {t("common.cancel")}
         </Button>
-        <Button variant={danger ? "destructive" : "primary"} onClick={onConfirm}>
+        {/* Opens with the focus here, so Enter confirms and Escape cancels. */}
+        <Button variant={danger ? "destructive" : "primary"} onClick={onConfirm} data-autofocus>
           {confirmText ?? t("common.confirm")}
         </Button>
       </div>

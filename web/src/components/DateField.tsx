@@ -1,8 +1,9 @@
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import { CalendarDays } from "lucide-react";
 import { useT } from "../stores/localeStore";
 import { parseDateText } from "../lib/dates";
 import { Calendar } from "./Calendar";
+import { Popup } from "./Popup";
 import { FieldError } from "./TextField";
 import { INPUT_CLASS, LABEL_CLASS } from "./formStyles";
 
@@ -21,20 +22,17 @@ export interface DateFieldProps {
  * A date typed as "YYYY-MM-DD" or picked from a calendar. The web view's own
  * date input writes the date in the system's order (month/day/year on an
  * English system) and cannot be told otherwise, so the app draws its own.
+ * The calendar opens in the flow under the field, so what follows the field
+ * (a dialog's buttons) moves down rather than being covered; it is a layer of
+ * its own, so Escape closes it and leaves a dialog around it open.
  */
 export function DateField({ id, label, name, value, onChange, error }: DateFieldProps) {
   const t = useT();
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
-
-  useEffect(() => {
-    if (!open) return;
-    const onPointer = (e: MouseEvent) => {
-      if (root.current && !root.current.contains(e.target as Node)) setOpen(false);
-    };
-    document.addEventListener("mousedown", onPointer);
-    return () => document.removeEventListener("mousedown", onPointer);
-  }, [open]);
+  const input = useRef<HTMLInputElement>(null);
+  const toggle = useRef<HTMLButtonElement>(null);
+  const close = useCallback(() => setOpen(false), []);
 
   const errorId = `${id}-error`;
   return (
@@ -44,6 +42,7 @@ export function DateField({ id, label, name, value, onChange, error }: DateField
       </label>
       <div className="relative">
         <input
+          ref={input}
           id={id}
           name={name}
           type="text"
@@ -58,6 +57,7 @@ export function DateField({ id, label, name, value, onChange, error }: DateField
           aria-describedby={error ? errorId : undefined}
         />
         <button
+          ref={toggle}
           type="button"
           onClick={() => setOpen((o) => !o)}
           aria-label={t("datePicker.open")}
@@ -68,19 +68,21 @@ export function DateField({ id, label, name, value, onChange, error }: DateField
         >
           <CalendarDays className="size-4" />
         </button>
-        {open && (
-          <div className="absolute right-0 top-full z-40 mt-1">
-            <Calendar
-              selected={parseDateText(value)}
-              onPick={(date) => {
-                onChange(date);
-                setOpen(false);
-              }}
-            />
-          </div>
-        )}
       </div>
       <FieldError id={errorId} message={error} />
+      {open && (
+        <Popup owner={root} onClose={close} returnFocus={toggle} className="mt-1 flex justify-end">
+          <Calendar
+            selected={parseDateText(value)}
+            focusOnOpen
+            onPick={(date) => {
+              onChange(date);
+              setOpen(false);
+              input.current?.focus();
+            }}
+          />
+        </Popup>
+      )}
     </div>
   );
 }

@@ -1,7 +1,8 @@
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useRef, useState, type ReactNode } from "react";
 import { ChevronDown } from "lucide-react";
 import { useT } from "../stores/localeStore";
 import { cn } from "../lib/cn";
+import { Popup } from "./Popup";
 
 export interface SelectOption<V extends string = string> {
   value: V;
@@ -21,27 +22,15 @@ export function Select<V extends string = string>({ value, options, onChange, pl
   const t = useT();
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
 
-  useEffect(() => {
-    if (!open) return;
-    const onPointer = (e: MouseEvent) => {
-      if (root.current && !root.current.contains(e.target as Node)) setOpen(false);
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") setOpen(false);
-    };
-    document.addEventListener("mousedown", onPointer);
-    window.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("mousedown", onPointer);
-      window.removeEventListener("keydown", onKey);
-    };
-  }, [open]);
+  const close = useCallback(() => setOpen(false), []);
 
   const selected = options.find((o) => o.value === value);
   return (
     <div ref={root} className={cn("relative w-full", className)} title={title}>
       <button
+        ref={button}
         type="button"
         onClick={() => setOpen((o) => !o)}
         aria-haspopup="listbox"
@@ -54,7 +43,10 @@ export function Select<V extends string = string>({ value, options, onChange, pl
         <ChevronDown className={cn("size-4 shrink-0 opacity-60 transition-transform", open && "rotate-180")} />
       </button>
       {open && (
-        <div
+        <Popup
+          owner={root}
+          onClose={close}
+          returnFocus={button}
           role="listbox"
           className="absolute left-0 top-full z-40 mt-1 max-h-56 w-full overflow-y-auto rounded-md border bg-popover p-1 text-popover-foreground shadow-md"
         >
@@ -80,7 +72,7 @@ export function Select<V extends string = string>({ value, options, onChange, pl
               </button>
             ))
           )}
-        </div>
+        </Popup>
       )}
     </div>
   );

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { useState } from "react";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { Modal } from "./Modal";
 import { FormDialog } from "./FormDialog";
 import { ConfirmDialog } from "./ConfirmDialog";
@@ -11,13 +11,17 @@ import { TaskListRow } from "./TaskListRow";
 import { installFakeBridge } from "../test/fakeBridge";
 import type { Task } from "../api/types";
 
+/** A dialog with a list, from which a second dialog is opened, as a user would. */
 function Dialogs() {
   const [outer, setOuter] = useState(true);
-  const [inner, setInner] = useState(true);
+  const [inner, setInner] = useState(false);
   const [value, setValue] = useState("a");
   return (
     <Modal open={outer} onClose={() => setOuter(false)} title="Outer">
       <Select value={value} onChange={setValue} options={[{ value: "a", label: "Alpha" }, { value: "b", label: "Beta" }]} />
+      <button type="button" onClick={() => setInner(true)}>
+        More
+      </button>
       <Modal open={inner} onClose={() => setInner(false)} title="Inner">
         inner body
       </Modal>
@@ -26,14 +30,23 @@ function Dialogs() {
 }
 
 describe("Modal", () => {
-  it("one Escape closes every open dialog and an open list", () => {
+  // Each Escape closes only the innermost layer: the list, then the dialog on
+  // top, then the one under it.
+  it("Escape closes the innermost layer only: an open list, then each dialog in turn", () => {
     render(<Dialogs />);
-    fireEvent.click(screen.getByRole("button", { name: "Alpha" }));
-    expect(screen.getByRole("listbox")).toBeTruthy();
-    expect(screen.getAllByRole("dialog")).toHaveLength(2);
-    fireEvent.keyDown(window, { key: "Escape" });
-    expect(screen.queryAllByRole("dialog")).toHaveLength(0);
-    expect(screen.queryByRole("listbox")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "More" }));
+    // The outer dialog is hidden from assistive technology while the inner one is on top.
+    fireEvent.click(screen.getByRole("button", { name: "Alpha", hidden: true }));
+    expect(screen.getByRole("listbox", { hidden: true })).toBeTruthy();
+    expect(screen.getAllByRole("dialog", { hidden: true })).toHaveLength(2);
+    const escape = () => fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
+    escape();
+    expect(screen.queryByRole("listbox", { hidden: true })).toBeNull();
+    expect(screen.getAllByRole("dialog", { hidden: true })).toHaveLength(2);
+    escape();
+    expect(screen.getAllByRole("dialog", { hidden: true }).map(dialogName)).toEqual(["Outer"]);
+    escape();
+    expect(screen.queryAllByRole("dialog", { hidden: true })).toHaveLength(0);
   });
 
   it("closes on the backdrop and the close button, not on a click inside", () => {
@@ -67,6 +80,78 @@ describe("Modal", () => {
     expect(panelWidths()).toEqual(widths);
   });
 });
+
+/** A screen with a button that opens a form or a confirmation, and a button behind it. */
+function Opener({ kind }: { kind: "form" | "confirm" }) {
+  const [open, setOpen] = useState(false);
+  const close = () => setOpen(false);
+  return (
+    <>
+      <button type="button" onClick={() => setOpen(true)}>
+        Open
+      </button>
+      <button type="button">Behind</button>
+      {kind === "form" ? (
+        <FormDialog open={open} title="Add" testid="f" error={null} submitDisabled={false} onClose={close} onSubmit={close}>
+          <input aria-label="Name" />
+          <input aria-label="Notes" />
+        </FormDialog>
+      ) : (
+        <ConfirmDialog open={open} title="Remove?" description="Sure" confirmText="Remove" onConfirm={close} onCancel={close} />
+      )}
+    </>
+  );
+}
+
+/** Opens the dialog from its button the way a keyboard user does: focused, then pressed. */
+function openFrom(name: string) {
+  const opener = screen.getByRole("button", { name });
+  opener.focus();
+  fireEvent.click(opener);
+  return opener;
+}
+
+describe("Modal focus", () => {
+  it.each([
+    ["a form on its first field", "form" as const, () => screen.getByRole("textbox", { name: "Name" })],
+    ["a confirmation on its confirming button", "confirm" as const, () => screen.getByRole("button", { name: "Remove" })],
+  ])("opens %s, and gives the focus back to its opener when it closes", async (_name, kind, first) => {
+    render(<Opener kind={kind} />);
+    const opener = openFrom("Open");
+    expect(document.activeElement).toBe(first());
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    await waitFor(() => expect(document.activeElement).toBe(opener));
+  });
+
+  it("keeps Tab and Shift+Tab inside, and nothing behind it takes a click", () => {
+    render(<Opener kind="form" />);
+    openFrom("Open");
+    const dialog = screen.getByRole("dialog");
+    expect(dialog.getAttribute("aria-modal")).toBe("true");
+    expect(dialogName(dialog)).toBe("Add");
+    const save = screen.getByRole("button", { name: "Save" });
+    const close = screen.getByRole("button", { name: "Close" });
+    save.focus();
+    fireEvent.keyDown(save, { key: "Tab" });
+    expect(document.activeElement).toBe(close);
+    fireEvent.keyDown(close, { key: "Tab", shiftKey: true });
+    expect(document.activeElement).toBe(save);
+    expect(document.body.style.pointerEvents).toBe("none");
+    expect(screen.queryByRole("button", { name: "Behind" })).toBeNull();
+  });
+
+  it("a confirmed confirmation gives the focus back too", async () => {
+    render(<Opener kind="confirm" />);
+    const opener = openFrom("Open");
+    fireEvent.click(screen.getByRole("button", { name: "Remove" }));
+    await waitFor(() => expect(document.activeElement).toBe(opener));
+    expect(document.body.style.pointerEvents).toBe("");
+  });
+});
+
+/** The title that labels a dialog. */
+const dialogName = (dialog: HTMLElement) => document.getElementById(dialog.getAttribute("aria-labelledby") ?? "")?.textContent;
 
 /** The max-width utilities on the open dialog's panel. */
 const panelWidths = () => [...screen.getByTestId("modal-panel").classList].filter((c) => c.startsWith("max-w-"));

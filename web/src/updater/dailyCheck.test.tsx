@@ -112,7 +112,7 @@ describe("DailyUpdateCheck", () => {
   it("declining only closes the dialog; the update stays on offer", async () => {
     const fake = bridgeWith("full");
     const store = await mountFresh();
-    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(store.getState().status).toBe("available");
     expect(fake.namesCalled()).not.toContain("plugin:updater|download_and_install");

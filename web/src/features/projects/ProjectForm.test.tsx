@@ -57,7 +57,7 @@ describe("ProjectForm", () => {
     const onSubmit = vi.fn();
     render(<ProjectForm open title="New" initial={makeProject({ icon: "💼" })} error={null} onClose={() => {}} onSubmit={onSubmit} />);
     fireEvent.click(screen.getByTestId("upload-custom-icon"));
-    const crop = screen.getAllByRole("dialog")[1];
+    const crop = screen.getAllByRole("dialog", { hidden: true })[1];
     fireEvent.click(within(crop).getByRole("button", { name: "Choose image" }));
     await settle();
     fireEvent.click(within(crop).getByRole("button", { name: "OK" }));

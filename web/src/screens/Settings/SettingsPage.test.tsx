@@ -266,7 +266,7 @@ describe("SettingsPage data", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     click("import-data");
     await settle();
-    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(fake.namesCalled()).not.toContain("import_data");
 
@@ -293,7 +293,7 @@ describe("SettingsPage data", () => {
     }
     fireEvent.change(input(), { target: { value: "Kelvarion" } });
     expect(confirm().disabled).toBe(false);
-    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
     expect(screen.queryByRole("dialog")).toBeNull();
 
     click("clear-data");
