@@ -5,6 +5,7 @@ import {
   isValidSoulNote,
   isoWeekKey,
   parseHHMM,
+  tidyTimeText,
   percentOfStandard,
   scheduleMinutes,
   soulNoteWidth,
@@ -85,6 +86,21 @@ describe("parseHHMM", () => {
     ["", null],
     ["ab:cd", null],
   ])("%j → %s", (text, minutes) => expect(parseHHMM(text)).toBe(minutes));
+});
+
+describe("tidyTimeText", () => {
+  it.each([
+    ["09:00", "09:00"],
+    ["9:00", "09:00"],
+    ["0830", "08:30"],
+    [" 7:05 ", "07:05"],
+    ["23:59", "23:59"],
+    ["24:00", null],
+    ["12:60", null],
+    ["9:5", null],
+    ["9 pm", null],
+    ["", null],
+  ])("%j → %s", (text, tidy) => expect(tidyTimeText(text)).toBe(tidy));
 });
 
 describe("scheduleMinutes", () => {

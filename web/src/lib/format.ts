@@ -66,6 +66,17 @@ export function parseHHMM(text: string): number | null {
   return hour * 60 + minute;
 }
 
+/**
+ * A typed time as the app stores it, "HH:MM" on the 24-hour clock: "9:00"
+ * and "0900" become "09:00". Null when the text is no time of day.
+ */
+export function tidyTimeText(text: string): string | null {
+  const m = /^(\d{1,2}):?(\d{2})$/.exec(text.trim());
+  if (!m) return null;
+  const tidy = `${m[1].padStart(2, "0")}:${m[2]}`;
+  return parseHHMM(tidy) === null ? null : tidy;
+}
+
 export interface StandardMinutes {
   dayMinutes: number;
   weekMinutes: number;

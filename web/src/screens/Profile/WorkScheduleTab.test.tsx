@@ -1,9 +1,15 @@
-import { describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import { fireEvent, render, screen } from "@testing-library/react";
 import type { WorkScheduleData } from "../../api/types";
 import { fail, installFakeBridge, type FakeBridge, type Responder } from "../../test/fakeBridge";
 import { settle } from "../../test/qor";
+import { makeTranslator } from "../../i18n/translate";
+import { useLocaleStore } from "../../stores/localeStore";
 import { WorkScheduleTab } from "./WorkScheduleTab";
+
+beforeEach(() => {
+  useLocaleStore.setState({ locale: "en", t: makeTranslator("en") });
+});
 
 async function mount(replies: Record<string, unknown | Responder>): Promise<FakeBridge> {
   const fake = installFakeBridge(replies);
@@ -79,5 +85,29 @@ describe("WorkScheduleTab", () => {
     fireEvent.click(screen.getByTestId("schedule-save"));
     await settle();
     expect(screen.getByTestId("schedule-message").textContent).toBe(text);
+  });
+
+  // The web view's own time input would follow the system's locale ("09:00 AM").
+  it.each([
+    ["en", "Start", "End", "Invalid time — use the HH:MM format."],
+    ["zh-CN", "开始时间", "结束时间", "时间格式无效（HH:MM）。"],
+  ] as const)("in %s the times are the app's own 24-hour HH:MM fields, checked by the app", async (locale, start, end, invalid) => {
+    useLocaleStore.setState({ locale, t: makeTranslator(locale) });
+    await mount({ qor_get_work_schedule: { workdays: week(0), start: "09:00", end: "17:30" } });
+    const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+    expect([field(start), field(end)].map((f) => [f.type, f.value, f.placeholder])).toEqual([
+      ["text", "09:00", "HH:MM"],
+      ["text", "17:30", "HH:MM"],
+    ]);
+    fireEvent.change(field(start), { target: { value: "830" } });
+    fireEvent.blur(field(start));
+    expect(field(start).value).toBe("08:30");
+    fireEvent.change(field(end), { target: { value: "5:30 PM" } });
+    expect(screen.queryByRole("alert")).toBeNull();
+    fireEvent.blur(field(end));
+    expect(screen.getByRole("alert").textContent).toBe(invalid);
+    expect(field(end).getAttribute("aria-invalid")).toBe("true");
+    fireEvent.change(field(end), { target: { value: "17:45" } });
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 });

@@ -2,9 +2,10 @@ import { useEffect, useId, useState } from "react";
 import { api } from "../../api/api";
 import type { WorkScheduleData } from "../../api/types";
 import { Button } from "../../components/Button";
-import { INPUT_CLASS, LABEL_CLASS } from "../../components/formStyles";
+import { LABEL_CLASS } from "../../components/formStyles";
+import { TimeField } from "../../components/TimeField";
 import { cn } from "../../lib/cn";
-import { scheduleMinutes } from "../../lib/format";
+import { parseHHMM, scheduleMinutes } from "../../lib/format";
 import { useStableCallback } from "../../lib/useStableCallback";
 import { useT } from "../../stores/localeStore";
 import { formatHours } from "./profileFormat";
@@ -32,6 +33,9 @@ export function WorkScheduleTab({ loggedIn }: { loggedIn: boolean }) {
   const ids = useId();
   const [form, setForm] = useState<WorkScheduleData>(DEFAULT_WORK_SCHEDULE);
   const [loaded, setLoaded] = useState(false);
+  // A time's error shows once the user has left its field or pressed Save, and
+  // goes while it is typed again.
+  const [checked, setChecked] = useState({ start: false, end: false });
   const { busy: saving, doing, message, setMessage, run } = useTabAction();
 
   const load = useStableCallback(async () => {
@@ -59,15 +63,24 @@ export function WorkScheduleTab({ loggedIn }: { loggedIn: boolean }) {
     setForm((f) => ({ ...f, ...change }));
     setMessage(null);
   };
+  const editTime = (field: "start" | "end", text: string) => {
+    edit({ [field]: text });
+    setChecked((c) => ({ ...c, [field]: false }));
+  };
+  const timeError = (field: "start" | "end") =>
+    checked[field] && parseHHMM(form[field]) === null ? t("errors.work_schedule.invalid_time") : null;
   const flipDay = (i: number) => edit({ workdays: form.workdays.map((on, j) => (j === i ? !on : on)) });
   const { dayMinutes, weekMinutes } = scheduleMinutes(form);
 
-  const save = () =>
+  // The back end judges the whole schedule; the fields say at once which time is unreadable.
+  const save = () => {
+    setChecked({ start: true, end: true });
     void run("save", async () => {
       await api.qor.setWorkSchedule(form);
       await load();
       return { kind: "ok", text: t("workSchedule.saved") };
     });
+  };
 
   if (!loaded) {
     return (
@@ -108,18 +121,19 @@ export function WorkScheduleTab({ loggedIn }: { loggedIn: boolean }) {
           </div>
         </div>
         <div className="grid gap-3 sm:grid-cols-2">
-          <div>
-            <label className={LABEL_CLASS} htmlFor={`${ids}-start`}>
-              {t("workSchedule.start")}
-            </label>
-            <input id={`${ids}-start`} name="start" type="time" className={INPUT_CLASS} value={form.start} disabled={saving} onChange={(e) => edit({ start: e.target.value })} />
-          </div>
-          <div>
-            <label className={LABEL_CLASS} htmlFor={`${ids}-end`}>
-              {t("workSchedule.end")}
-            </label>
-            <input id={`${ids}-end`} name="end" type="time" className={INPUT_CLASS} value={form.end} disabled={saving} onChange={(e) => edit({ end: e.target.value })} />
-          </div>
+          {(["start", "end"] as const).map((field) => (
+            <TimeField
+              key={field}
+              id={`${ids}-${field}`}
+              name={field}
+              label={t(`workSchedule.${field}`)}
+              value={form[field]}
+              disabled={saving}
+              error={timeError(field)}
+              onChange={(text) => editTime(field, text)}
+              onBlur={() => setChecked((c) => ({ ...c, [field]: true }))}
+            />
+          ))}
         </div>
         <p className="rounded-md bg-muted p-3 text-sm" data-testid="schedule-summary">
           {t("workSchedule.summary", { day: formatHours(dayMinutes), week: formatHours(weekMinutes) })}
