@@ -175,6 +175,17 @@ describe("AccountSection signed out", () => {
 });
 
 describe("AccountSection signed in", () => {
+  it("tells a failed unlock under the password field, before Sign out", async () => {
+    await mount({ qor_status: qorStatus({ unlocked: false }), qor_unlock: fail("加密失败: 密码错误") });
+    type("unlockPassword", "wrong");
+    fireEvent.click(button("unlock"));
+    await settle();
+    const failure = message()!;
+    expect(failure.textContent).toBe("加密失败: 密码错误");
+    expect(input("unlockPassword").form!.contains(failure)).toBe(true);
+    expect(failure.compareDocumentPosition(button("logout")) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+  });
+
   it("unlocks with the password; a wrong one shows its text and keeps the field", async () => {
     let status = qorStatus({ unlocked: false });
     const { fake } = await mount({

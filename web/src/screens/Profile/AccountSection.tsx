@@ -12,6 +12,7 @@ import { useAccountStore } from "../../stores/accountStore";
 import { useT } from "../../stores/localeStore";
 import { RECOVERY_FILE_NAME, downloadText, looksLikeEmail, recoveryFileText } from "./profileFormat";
 import { ActionIcon, BusyLine, Card, MessageLine, useTabAction } from "./profileUi";
+import { UnlockForm } from "./UnlockForm";
 
 /**
  * Signing in, registering (with the end-to-end choice, the one-time recovery
@@ -114,13 +115,6 @@ export function AccountSection({ onAccountChange }: { onAccountChange?: () => vo
     });
   };
 
-  const unlock = () =>
-    void run("unlock", async () => {
-      await api.qor.unlock(password);
-      setPassword("");
-      await changed();
-    });
-
   // A failed sign-out shows nothing; the section keeps its last status.
   const signOut = () =>
     void run("logout", async () => {
@@ -156,35 +150,7 @@ export function AccountSection({ onAccountChange }: { onAccountChange?: () => vo
             <p className="text-sm" data-testid="logged-in-as">
               {t("qor.loggedInAs", { email: status?.email ?? "" })}
             </p>
-            {!status?.unlocked && (
-              <form
-                noValidate
-                className="space-y-2"
-                onSubmit={(e) => {
-                  e.preventDefault();
-                  if (!busy) unlock();
-                }}
-              >
-                <p className="text-sm text-amber-600 dark:text-amber-400">{t("qor.lockedHint")}</p>
-                <p className="text-xs text-muted-foreground/80">{t("qor.unlockWhy")}</p>
-                <div className="flex gap-2">
-                  <input
-                    type="password"
-                    name="unlockPassword"
-                    className={INPUT_CLASS}
-                    placeholder={t("qor.unlockPassword")}
-                    aria-label={t("qor.unlockPassword")}
-                    value={password}
-                    autoComplete="off"
-                    onChange={(e) => setPassword(e.target.value)}
-                  />
-                  <Button type="submit" disabled={busy} className="shrink-0 whitespace-nowrap" data-testid="unlock">
-                    <ActionIcon running={doing === "unlock"} />
-                    {t("qor.unlockBtn")}
-                  </Button>
-                </div>
-              </form>
-            )}
+            {!status?.unlocked && <UnlockForm onUnlocked={changed} disabled={busy} messageTestId="account-message" />}
             <Button variant="outline" onClick={signOut} disabled={busy} data-testid="logout">
               <ActionIcon running={doing === "logout"} icon={LogOut} />
               {t("qor.logout")}

@@ -74,6 +74,47 @@ describe("CloudBackupTab official backup", () => {
   });
 });
 
+describe("CloudBackupTab locked", () => {
+  it("says why the buttons are off and unlocks right there; a wrong password is told under its field", async () => {
+    let status = qorStatus({ unlocked: false });
+    const fake = await mount({
+      qor_status: () => status,
+      qor_get_webdav_config: dav(),
+      qor_unlock: ({ password }: Record<string, unknown>) => {
+        if (password !== "right") throw "加密失败: 密码错误";
+        status = qorStatus();
+        return null;
+      },
+    });
+    const form = screen.getByTestId("unlock-form");
+    expect(form.textContent).toContain("Session locked — enter your password to enable cloud backup.");
+    expect(screen.getByTestId("webdav-why-off").textContent).toBe("Session locked — enter your password to enable cloud backup.");
+    const password = form.querySelector("input[name=unlockPassword]") as HTMLInputElement;
+    fireEvent.change(password, { target: { value: "wrong" } });
+    fireEvent.click(button("unlock"));
+    await settle();
+    expect(form.querySelector("[data-testid=unlock-message]")?.textContent).toBe("加密失败: 密码错误");
+    expect(password.getAttribute("aria-invalid")).toBe("true");
+    fireEvent.change(password, { target: { value: "right" } });
+    fireEvent.click(button("unlock"));
+    await settle();
+    expect(argsOf(fake, "qor_unlock")).toEqual([{ password: "wrong" }, { password: "right" }]);
+    expect(screen.queryByTestId("unlock-form")).toBeNull();
+    expect(screen.queryByTestId("webdav-why-off")).toBeNull();
+    for (const id of ["cloud-backup", "cloud-restore", "webdav-backup", "webdav-restore"]) expect(button(id).disabled, id).toBe(false);
+  });
+
+  it.each([
+    ["unlocked, WebDAV turned off", qorStatus(), dav({ enabled: false }), "WebDAV backup is disabled."],
+    ["unlocked and on", qorStatus(), dav(), null],
+    ["without a status", fail("网络错误: down"), dav(), null],
+  ])("%s: the WebDAV buttons say %s", async (_n, status, config, why) => {
+    await mount({ qor_status: status, qor_get_webdav_config: config });
+    expect(screen.queryByTestId("webdav-why-off")?.textContent ?? null).toBe(why);
+    expect(screen.queryByTestId("unlock-form")).toBeNull();
+  });
+});
+
 describe("CloudBackupTab status poll", () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());

@@ -4,8 +4,10 @@ import { api } from "../../api/api";
 import type { QorStatus } from "../../api/types";
 import { Button } from "../../components/Button";
 import { usePolling } from "../../lib/usePolling";
+import { useAccountStore } from "../../stores/accountStore";
 import { useT } from "../../stores/localeStore";
 import { ActionIcon, BusyLine, Card, LoginRequired, MessageLine, useTabAction } from "./profileUi";
+import { UnlockForm } from "./UnlockForm";
 import { WebdavSection } from "./WebdavSection";
 
 export const CLOUD_POLL_MS = 5000;
@@ -30,6 +32,12 @@ export function CloudBackupTab({ loggedIn }: { loggedIn: boolean }) {
   if (!loggedIn) return <LoginRequired text={t("cloudBackup.loginRequired")} />;
 
   const unlocked = status?.unlocked === true;
+  // Only a status that says so is a locked session; without one the buttons stay off unexplained.
+  const locked = status?.loggedIn === true && !unlocked;
+  const unlocking = async () => {
+    await loadStatus();
+    useAccountStore.getState().changed();
+  };
   const backUp = () =>
     void run("backup", async () => {
       const reply = await api.qor.backupNow();
@@ -63,12 +71,17 @@ export function CloudBackupTab({ loggedIn }: { loggedIn: boolean }) {
             {t("qor.restoreLatest")}
           </Button>
         </div>
+        {locked && (
+          <div className="mt-4 border-t pt-4">
+            <UnlockForm onUnlocked={unlocking} disabled={busy} />
+          </div>
+        )}
         <div className="mt-3 space-y-1">
           <MessageLine message={message} testId="cloud-message" />
           <BusyLine busy={busy} />
         </div>
       </Card>
-      <WebdavSection unlocked={unlocked} e2e={status === null ? null : status.e2e} />
+      <WebdavSection unlocked={unlocked} locked={locked} e2e={status === null ? null : status.e2e} />
     </div>
   );
 }

@@ -56,7 +56,9 @@ export function ProfilePage() {
   return (
     <div className="mx-auto w-full max-w-3xl p-8">
       <h2 className="text-2xl font-semibold">{t(current.titleKey)}</h2>
-      <p className="mt-1 text-sm text-muted-foreground">{t(current.subtitleKey)}</p>
+      {/* Two lines of room for every subtitle, so the tab bar under it stays
+          put when a tab with a one-line subtitle is chosen. */}
+      <p className="mt-1 min-h-10 text-sm text-muted-foreground">{t(current.subtitleKey)}</p>
 
       {/* Seven English names only fit the 48 rem column in one row when set
           this tight; a narrower window still wraps them rather than hide one. */}

@@ -16,9 +16,11 @@ export const EMPTY_WEBDAV_CONFIG: WebdavConfigData = { enabled: false, url: "", 
 /**
  * The user's own WebDAV target. Its backups are sealed with the account's
  * end-to-end key, so an account without end-to-end encryption (`e2e` false)
- * cannot back up or restore here, and the card says so.
+ * cannot back up or restore here, and the card says so. Backup and restore
+ * also say why they are off when the session is locked (`locked`; the
+ * password field is in the card above) or WebDAV backup is turned off.
  */
-export function WebdavSection({ unlocked, e2e }: { unlocked: boolean; e2e: boolean | null }) {
+export function WebdavSection({ unlocked, locked = false, e2e }: { unlocked: boolean; locked?: boolean; e2e: boolean | null }) {
   const t = useT();
   const ids = useId();
   const [config, setConfig] = useState<WebdavConfigData | null>(null);
@@ -77,6 +79,8 @@ export function WebdavSection({ unlocked, e2e }: { unlocked: boolean; e2e: boole
     });
 
   const transferOff = busy || !unlocked || !form.enabled || needsE2e;
+  // The missing end-to-end encryption is told at the top of the card already.
+  const whyOff = needsE2e ? null : locked ? t("qor.lockedHint") : config && !form.enabled ? t("errors.webdav.disabled") : null;
 
   return (
     <Card testId="webdav-card">
@@ -161,6 +165,11 @@ export function WebdavSection({ unlocked, e2e }: { unlocked: boolean; e2e: boole
           {form.lastSuccessAt ? t("webdav.lastSuccess", { date: lastSuccessDate(form.lastSuccessAt) }) : t("webdav.neverSuccess")}
         </span>
       </div>
+      {whyOff && (
+        <p className="mt-2 text-xs text-amber-600 dark:text-amber-400" data-testid="webdav-why-off">
+          {whyOff}
+        </p>
+      )}
       <div className="mt-3 space-y-1">
         <MessageLine message={message} testId="webdav-message" />
         <BusyLine busy={busy} />
