@@ -172,7 +172,7 @@ class AnalysisSettingsFlowTest(unittest.TestCase):
         app.click('[data-testid="clear-data"]')
         app.type_text('[data-testid="clear-word"]', "kelvarion")
         self.assertTrue(app.execute("return document.querySelector('[data-testid=clear-confirm]').disabled"))
-        app.execute("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape'})); return true;")
+        app.execute("(document.activeElement || document.body).dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true})); return true;")
         kv.wait_until(lambda: text_of(app, '[role="dialog"]') is None, what="the closed dialog")
         app.click('[data-testid="clear-data"]')
         self.assertEqual(app.execute("return document.querySelector('[data-testid=clear-word]').value"), "")

@@ -33,7 +33,7 @@ class FormChecksTest(ScreensTest):
         self.app.reload_in(lang, theme)
 
     def close_dialogs(self):
-        self.app.execute("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape'})); return true;")
+        self.app.execute("(document.activeElement || document.body).dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true})); return true;")
         self.ui.gone("[role=dialog]")
 
     def shot(self, name):

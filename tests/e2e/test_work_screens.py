@@ -378,7 +378,7 @@ class FormDialogWidthTest(ScreensTest):
                         kv.wait_until(lambda: app.execute("return document.getAnimations().length === 0;"),
                                       what="the end of transitions")
                         ui.shot(f"task-form-{lang}-{theme}.png")
-                    app.execute("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape'})); return true;")
+                    app.execute("(document.activeElement || document.body).dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true})); return true;")
                     ui.gone("[role=dialog]")
 
 

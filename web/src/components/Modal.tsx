@@ -70,7 +70,8 @@ export function Modal({ open, onClose, title, children, className }: ModalProps)
     <Dialog.Root open={open} onOpenChange={(next) => !next && onClose()}>
       <Dialog.Portal>
         <div className="fixed inset-0 z-50 flex items-center justify-center p-4">
-          <Dialog.Overlay className="absolute inset-0 bg-black/50" onClick={onClose} data-testid="modal-backdrop" />
+          {/* The layer turns pointer events off behind the panel; the backdrop takes them back to close on a click. */}
+          <div className="pointer-events-auto absolute inset-0 bg-black/50" onClick={onClose} data-testid="modal-backdrop" />
           <Dialog.Content
             aria-modal="true"
             aria-describedby={undefined}

@@ -53,7 +53,6 @@ export function ProjectForm({ open, title, initial, error, onClose, onSubmit }: 
           id="project-form-name"
           label={t("projectForm.name")}
           name="name"
-          autoFocus
           placeholder={t("projectForm.namePlaceholder")}
           value={fields.name}
           onChange={(v) => setFields((f) => ({ ...f, name: v }))}

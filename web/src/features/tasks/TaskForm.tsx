@@ -70,7 +70,6 @@ export function TaskForm({ open, title, projects, initial, defaultProjectId, err
         id="task-form-name"
         label={t("taskForm.name")}
         name="name"
-        autoFocus
         placeholder={t("taskForm.namePlaceholder")}
         value={fields.name}
         onChange={(v) => set("name", v)}

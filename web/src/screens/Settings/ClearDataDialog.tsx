@@ -47,7 +47,6 @@ export function ClearDataDialog({ open, onCancel, onConfirm }: ClearDataDialogPr
           <input
             name="confirmWord"
             data-testid="clear-word"
-            autoFocus
             autoComplete="off"
             spellCheck={false}
             value={typed}
