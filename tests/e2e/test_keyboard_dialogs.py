@@ -75,6 +75,9 @@ def shot(app, name):
     if SHOTS:
         kv.wait_until(lambda: app.execute("return document.getAnimations().length === 0;"),
                       what="the end of transitions")
+        # Two painted frames, so the picture holds what was just opened.
+        app.execute_async("const done = arguments[0];"
+                          "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
         app.screenshot(os.path.join(SHOTS, name))
 
 
