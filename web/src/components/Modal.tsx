@@ -17,7 +17,7 @@ export interface ModalProps {
 const DEFAULT_WIDTH = "max-w-md";
 
 /** Marks the control a dialog focuses when it opens, e.g. a confirmation's confirming button. */
-export const AUTOFOCUS_ATTRIBUTE = "data-autofocus";
+const AUTOFOCUS_ATTRIBUTE = "data-autofocus";
 
 const FOCUSABLE = 'input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), button:not([disabled]), a[href], [tabindex]:not([tabindex="-1"])';
 
