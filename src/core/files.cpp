@@ -30,8 +30,16 @@ Fd& Fd::operator=(Fd&& other) noexcept {
 
 int Fd::release() { return std::exchange(fd_, -1); }
 
+namespace {
+
+const char* error_text(int code) {
+  return code == kNotRegularFile ? "Not a regular file" : std::strerror(code);
+}
+
+}  // namespace
+
 FileError::FileError(int code, std::filesystem::path path)
-    : std::runtime_error(std::strerror(code)), code_(code), path_(std::move(path)) {}
+    : std::runtime_error(error_text(code)), code_(code), path_(std::move(path)) {}
 
 namespace {
 
@@ -106,43 +114,63 @@ bool is_replace_temp_name(std::string_view name) {
   return name[name.size() - kTail.size() - kHex - 1] == '.';
 }
 
-Fd open_regular_file(const fs::path& path, std::string& error) {
+Fd open_for_reading(const fs::path& path, ReadOpen how) {
   // O_NONBLOCK matters only for the open itself: a FIFO without a writer
   // would hold the caller forever. Reads of a regular file ignore it.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) {
-    error = std::strerror(errno);
-    return fd;
-  }
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (how.follow_link ? 0 : O_NOFOLLOW);
+  Fd fd(file_env().open(path.c_str(), flags, 0));
+  if (!fd.valid()) throw FileError(errno, path);
   struct stat st{};
-  if (::fstat(fd.get(), &st) != 0) error = std::strerror(errno);
-  else if (S_ISREG(st.st_mode)) return fd;
-  else if (S_ISDIR(st.st_mode)) error = std::strerror(EISDIR);
-  else error = "Not a regular file";
-  return Fd();
+  if (::fstat(fd.get(), &st) != 0) throw FileError(errno, path);
+  if (S_ISREG(st.st_mode)) return fd;
+  throw FileError(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile, path);
 }
 
-std::string read_all(int fd) {
+Fd open_regular_file(const fs::path& path, std::string& error) {
+  try {
+    return open_for_reading(path);
+  } catch (const FileError& e) {
+    error = e.what();
+    return Fd();
+  }
+}
+
+namespace {
+
+// Reads what `fd` holds up to `limit` bytes; one byte more fails with EFBIG.
+std::string read_up_to(int fd, size_t limit) {
   std::string bytes;
   struct stat st{};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size));
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    if (size > limit) throw FileError(EFBIG, {});
+    bytes.reserve(static_cast<size_t>(size));
+  }
   char buf[64 * 1024];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    // Asks for at most one byte past the limit, enough to tell that the
+    // file went beyond it.
+    const size_t room = limit - bytes.size();
+    const size_t want = room < sizeof buf ? room + 1 : sizeof buf;
+    ssize_t n = ::read(fd, buf, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw FileError(errno, {});
     }
     if (n == 0) return bytes;
+    if (static_cast<size_t>(n) > room) throw FileError(EFBIG, {});
     bytes.append(buf, static_cast<size_t>(n));
   }
 }
 
-std::string read_file(const fs::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) throw FileError(errno, path);
+}  // namespace
+
+std::string read_all(int fd) { return read_up_to(fd, SIZE_MAX); }
+
+std::string read_file(const fs::path& path, size_t limit) {
+  Fd fd = open_for_reading(path);
   try {
-    return read_all(fd.get());
+    return read_up_to(fd.get(), limit);
   } catch (const FileError& e) {
     throw FileError(e.code(), path);
   }

@@ -3,6 +3,8 @@
 // descriptor. Every file the program replaces (export archive, review logs,
 // settings files of the desktop) goes through replace_file, so a crash or a
 // full disk leaves either the old file or the new one, never half of one.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -31,8 +33,8 @@ class Fd {
 };
 
 // A file operation the system refused. what() is only the system's text for
-// the error number, so each caller words the message its own way; path() is
-// the file it concerned.
+// the error number ("Not a regular file" for kNotRegularFile), so each
+// caller words the message its own way; path() is the file it concerned.
 class FileError : public std::runtime_error {
  public:
   FileError(int code, std::filesystem::path path);
@@ -58,18 +60,39 @@ void replace_file(const std::filesystem::path& target, std::string_view bytes);
 // Whether `name` is one replace_file gives its temporary file.
 bool is_replace_temp_name(std::string_view name);
 
-// A read-only descriptor of `path` when it names a regular file (a link to
-// one counts); else an empty Fd, with `error` set to the system's text. A
-// named pipe or a device is never waited on: the open does not block and the
-// file's kind is taken from the open descriptor, so it cannot change between
-// the check and the read.
+// Reads of a file by path. Each one opens the file here, through
+// file_env(), and only when it names a regular file (a link to one counts):
+// a named pipe or a device is never waited on, for the open does not block
+// and the file's kind is taken from the open descriptor, so it cannot change
+// between the check and the read.
+
+// The code of a FileError for a path that names something other than a
+// regular file or a folder: no system error number says that.
+inline constexpr int kNotRegularFile = -1;
+
+// How a file is opened for reading.
+struct ReadOpen {
+  // A link in the last place of the path is refused (ELOOP) instead of
+  // followed.
+  bool follow_link = true;
+};
+
+// A read-only descriptor of the regular file at `path`. Throws FileError:
+// the open's own error, EISDIR for a folder, kNotRegularFile for the rest.
+Fd open_for_reading(const std::filesystem::path& path, ReadOpen how = {});
+
+// open_for_reading without the throw: an empty Fd, with `error` set to the
+// failure's text.
 Fd open_regular_file(const std::filesystem::path& path, std::string& error);
 
 // The rest of what `fd` holds. Throws FileError (with an empty path).
 std::string read_all(int fd);
 
-// The whole content of the file at `path`. Throws FileError.
-std::string read_file(const std::filesystem::path& path);
+// The whole content of the regular file at `path`. A file of more than
+// `limit` bytes is refused with EFBIG before anything of it is read (and a
+// file that grows past it meanwhile, once it does), so its size costs
+// nothing. Throws FileError.
+std::string read_file(const std::filesystem::path& path, size_t limit = SIZE_MAX);
 
 }  // namespace kv::files
 

@@ -52,15 +52,17 @@ struct Inspected {
 // opened without following a link, and without blocking, so that a FIFO put
 // in its place cannot hold the program, then judged by what was opened.
 Inspected inspect(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) return {};
-    if (errno == ELOOP) refuse(path, "is a symbolic link");
-    fail("cannot read the key file", path, errno);
+  Fd fd;
+  try {
+    fd = files::open_for_reading(path, {.follow_link = false});
+  } catch (const files::FileError& e) {
+    if (e.code() == ENOENT) return {};
+    if (e.code() == ELOOP) refuse(path, "is a symbolic link");
+    if (e.code() == EISDIR || e.code() == files::kNotRegularFile) refuse(path, "is not a regular file");
+    fail("cannot read the key file", path, e.code());
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) fail("cannot read the key file", path, errno);
-  if (!S_ISREG(st.st_mode)) refuse(path, "is not a regular file");
   if (st.st_uid != ::geteuid()) refuse(path, "belongs to another user");
   if ((st.st_mode & 07077) != 0) {
     // Made private again rather than refused: its key may already have been

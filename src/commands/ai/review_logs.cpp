@@ -1,7 +1,5 @@
 #include "src/commands/ai/review_logs.hpp"
 
-#include <cstring>
-
 #include "src/ai/ai_error.hpp"
 #include "src/commands/ai/ai_db_errors.hpp"
 #include "src/commands/backup/safe_log_path.hpp"
@@ -11,7 +9,7 @@
 namespace kv {
 namespace {
 
-[[noreturn]] void io_failure(int err) { throw AiError::io(std::strerror(err)); }
+[[noreturn]] void io_failure(const files::FileError& e) { throw AiError::io(e.what()); }
 
 }  // namespace
 
@@ -63,7 +61,7 @@ std::string get_project_log(db::Db& db, const std::string& project_id, const std
   try {
     content = files::read_file(file);
   } catch (const files::FileError& e) {
-    io_failure(e.code());
+    io_failure(e);
   }
   if (!utf8::is_valid(content)) throw AiError::io("stream did not contain valid UTF-8");
   return content;
@@ -77,7 +75,7 @@ void write_log_file(const std::filesystem::path& file, const std::string& conten
   try {
     files::replace_file(file, content);
   } catch (const files::FileError& e) {
-    io_failure(e.code());
+    io_failure(e);
   }
 }
 

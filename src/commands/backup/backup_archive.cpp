@@ -28,11 +28,8 @@ std::vector<Row> collect(db::Connection& conn, const std::string& sql) {
 
 // The whole content of a regular file; absent when it cannot be read.
 std::optional<std::string> read_regular_file(const std::filesystem::path& path) {
-  std::string error;
-  files::Fd fd = files::open_regular_file(path, error);
-  if (!fd.valid()) return std::nullopt;
   try {
-    return files::read_all(fd.get());
+    return files::read_file(path);
   } catch (const files::FileError&) {
     return std::nullopt;
   }

@@ -46,10 +46,7 @@ std::vector<StagedLog> read_manifest(const fs::path& folder) {
   fs::path file = folder / std::string(kManifestName);
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(file, ec))) return {};
-  std::string error;
-  Fd fd = files::open_regular_file(file, error);
-  if (!fd.valid()) throw std::runtime_error(error);
-  std::string text = files::read_all(fd.get());
+  std::string text = files::read_file(file);
   return parse_manifest(text).value_or(std::vector<StagedLog>{});
 }
 

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <unordered_map>
@@ -72,9 +71,12 @@ void move_staged_log(const fs::path& staged, const fs::path& target) {
   if (::rename(staged.c_str(), target.c_str()) == 0) return;
   if (errno != EXDEV) throw_errno();
   // The logs folder lives on another file system: copy instead.
-  std::ifstream in(staged, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in) throw BackupError::io("cannot read a staged log file");
+  std::string bytes;
+  try {
+    bytes = files::read_file(staged);
+  } catch (const files::FileError&) {
+    throw BackupError::io("cannot read a staged log file");
+  }
   with_backup_file_errors([&] { files::replace_file(target, bytes); });
   ::unlink(staged.c_str());
 }

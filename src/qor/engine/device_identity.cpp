@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "src/core/files.hpp"
@@ -34,7 +34,13 @@ std::string unquote(std::string_view value) {
 }
 
 std::string pretty_name(const std::filesystem::path& os_release) {
-  std::ifstream in(os_release);
+  std::string text;
+  try {
+    text = files::read_file(os_release);
+  } catch (const files::FileError&) {
+    return {};
+  }
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (line.rfind("PRETTY_NAME=", 0) == 0) return unquote(line.substr(12));

@@ -76,7 +76,7 @@ QorState read_state_file(const fs::path& path) {
   if (!fs::exists(path, ec)) return QorState{};
   std::string text;
   try {
-    text = files::read_file(path);
+    text = files::read_file(path, kStateFileLimit);
   } catch (const files::FileError& e) {
     throw QorError::state_file(std::string("读取会话状态失败: ") + e.what());
   }

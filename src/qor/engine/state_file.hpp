@@ -9,6 +9,7 @@
 // record does not know are skipped (and dropped at the next save); a missing
 // text key reads as empty, a missing `e2e` as true. A plain secret written
 // earlier reads as itself; a sealed one that cannot be opened reads as empty.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,10 +20,15 @@ namespace kv::qor {
 
 inline constexpr char kStateFileName[] = "qor-state.json";
 
+// A session file larger than this is refused unread: the record is a few
+// hundred bytes, so such a file is not one this program wrote.
+inline constexpr size_t kStateFileLimit = size_t{1} << 20;
+
 // No file (or one that cannot even be looked at) gives the empty session.
 // Throws QorError::state_file: "读取会话状态失败: ..." for a file that
-// cannot be read or is not UTF-8, "会话状态解析失败: ..." for one that does
-// not parse as the record.
+// cannot be read (a named pipe, a device or a folder in its place, one over
+// kStateFileLimit) or is not UTF-8, "会话状态解析失败: ..." for one that
+// does not parse as the record.
 QorState read_state_file(const std::filesystem::path& path);
 
 // Creates the folder when it is missing, then replaces the file with the

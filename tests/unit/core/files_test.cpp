@@ -14,6 +14,7 @@
 #include "src/core/file_env.hpp"
 #include "src/core/files.hpp"
 #include "tests/support/faulty_file_env.hpp"
+#include "tests/support/feeding_pipe.hpp"
 #include "tests/support/no_unnamed_files_env.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -157,6 +158,58 @@ TEST(OpenRegularFile, RefusesPipesAndFoldersWithoutWaiting) {
   EXPECT_EQ(error, std::strerror(EISDIR));
   EXPECT_FALSE(files::open_regular_file(dir.path() / "absent", error).valid());
   EXPECT_EQ(error, std::strerror(ENOENT));
+}
+
+TEST(ReadFile, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
+  test::TempDir dir;
+  // A reader that waits on the pipe is fed after a while and reads this.
+  test::FeedingPipe pipe(dir.path() / "pipe", "fed through the pipe");
+  const struct {
+    const char* name;
+    fs::path path;
+    int code;
+  } cases[] = {
+      {"named pipe", dir.path() / "pipe", files::kNotRegularFile},
+      {"device", "/dev/null", files::kNotRegularFile},
+      {"folder", dir.path(), EISDIR},
+  };
+  for (const auto& c : cases) {
+    try {
+      std::string read = files::read_file(c.path);
+      ADD_FAILURE() << c.name << ": read \"" << read << "\"";
+    } catch (const files::FileError& e) {
+      EXPECT_EQ(e.code(), c.code) << c.name;
+      EXPECT_STREQ(e.what(), c.code == EISDIR ? std::strerror(EISDIR) : "Not a regular file") << c.name;
+      EXPECT_EQ(e.path(), c.path) << c.name;
+    }
+  }
+}
+
+TEST(ReadFile, RefusesAFileOverItsLimit) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "at") << std::string(1000, 'a');
+  std::ofstream(dir.path() / "over") << std::string(1001, 'o');
+  EXPECT_EQ(files::read_file(dir.path() / "at", 1000), std::string(1000, 'a'));
+  try {
+    files::read_file(dir.path() / "over", 1000);
+    FAIL() << "read a file over its limit";
+  } catch (const files::FileError& e) {
+    EXPECT_EQ(e.code(), EFBIG);
+    EXPECT_EQ(e.path(), dir.path() / "over");
+  }
+}
+
+TEST(OpenForReading, FollowsALinkUnlessToldNotTo) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "plain") << "x";
+  fs::create_symlink(dir.path() / "plain", dir.path() / "link");
+  EXPECT_TRUE(files::open_for_reading(dir.path() / "link").valid());
+  try {
+    files::open_for_reading(dir.path() / "link", {.follow_link = false});
+    FAIL() << "followed the link";
+  } catch (const files::FileError& e) {
+    EXPECT_EQ(e.code(), ELOOP);
+  }
 }
 
 TEST(Fd, ClosesOnceAndHandsOver) {

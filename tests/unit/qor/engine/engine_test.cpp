@@ -8,6 +8,7 @@
 
 #include "src/qor/engine/state_file.hpp"
 #include "src/qor/errors/qor_error.hpp"
+#include "tests/support/feeding_pipe.hpp"
 #include "tests/support/qor/qor_fixture.hpp"
 
 namespace kv::qor {
@@ -76,6 +77,21 @@ TEST_F(EngineTest, AnUnusableFileGivesTheEmptySessionAndStaysUntilTheNextSave) {
   EXPECT_EQ(home.session_text(), R"({"email": null})");
   engine->update([](Session& s) { s.state.email = "ada@example.test"; });
   EXPECT_EQ(home.read_session().email, "ada@example.test");
+}
+
+TEST_F(EngineTest, APipeAsTheSessionFileStartsSignedOutWithoutWaitingOnIt) {
+  home.write_session(account("ada@example.test"));
+  const std::string signed_in = home.session_text();
+  fs::remove(home.session_file());
+  {
+    // Fed after a while to a start that waits on it: that start would be
+    // signed in.
+    test::FeedingPipe pipe(home.session_file(), signed_in);
+    QorStatus s = load()->status();
+    EXPECT_FALSE(s.logged_in);
+    EXPECT_EQ(s.email, std::nullopt);
+  }
+  EXPECT_TRUE(fs::is_fifo(home.session_file()));
 }
 
 TEST_F(EngineTest, TheSharedStepsTellWhatIsMissing) {

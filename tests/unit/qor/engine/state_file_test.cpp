@@ -10,6 +10,7 @@
 #include "src/secrets/master_key.hpp"
 #include "src/secrets/sealing.hpp"
 #include "tests/support/env_guard.hpp"
+#include "tests/support/feeding_pipe.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace kv::qor {
@@ -90,6 +91,8 @@ TEST_F(StateFileTest, ReadsEachFixtureOrRefusesItWithTheReadersText) {
   unknown.insert(unknown.find("  \"e2e\""), "  \"theme\": {\"dark\": [1, 2]},\n  \"theme\": 3,\n");
   std::string slashes = plain;
   slashes.replace(slashes.find("example.test\""), 13, "example.test//\"");
+  // White space after the record is allowed, so only the size is at fault.
+  std::string at_limit = plain + std::string(kStateFileLimit - plain.size(), ' ');
 
   const struct {
     const char* name;
@@ -119,6 +122,8 @@ TEST_F(StateFileTest, ReadsEachFixtureOrRefusesItWithTheReadersText) {
        "读取会话状态失败: stream did not contain valid UTF-8"},
       {"plain http to another host", "{\"serverUrl\": \"http://accounts.example.test\"}", std::nullopt,
        "会话状态解析失败: the server address must begin with https:// (http:// is for this computer only)"},
+      {"1 MiB", at_limit, full, ""},
+      {"over 1 MiB", at_limit + " ", std::nullopt, "读取会话状态失败: File too large"},
   };
   for (const auto& c : cases) {
     fs::remove(file());
@@ -132,6 +137,20 @@ TEST_F(StateFileTest, ReadsEachFixtureOrRefusesItWithTheReadersText) {
       EXPECT_EQ(e.kind(), QorError::Kind::StateFile) << c.name;
       EXPECT_EQ(e.detail(), c.error) << c.name;
     }
+  }
+}
+
+TEST_F(StateFileTest, APipeInItsPlaceIsRefusedWithoutWaitingOnIt) {
+  const QorState s = signed_in();
+  fs::create_directories(file().parent_path());
+  // Fed after a while to a reader that waits on it: it would sign in.
+  test::FeedingPipe pipe(file(), file_text(s, s.auth_key, s.access_token, s.refresh_token));
+  try {
+    QorState read = read_state_file(file());
+    ADD_FAILURE() << "read the pipe, e-mail \"" << read.email << "\"";
+  } catch (const QorError& e) {
+    EXPECT_EQ(e.kind(), QorError::Kind::StateFile);
+    EXPECT_EQ(e.detail(), "读取会话状态失败: Not a regular file");
   }
 }
 
