@@ -126,8 +126,8 @@ void read_record(const Json& v, const RecordShape& shape,
         throw JsonReadError("missing field `" + std::string(shape.fields[i]) + "`");
     return;
   }
-  if (v.is_array()) {
-    if (v.size() < shape.min_array_len || v.size() > shape.fields.size()) {
+  if (v.is_array() && shape.min_array_len) {
+    if (v.size() < *shape.min_array_len || v.size() > shape.fields.size()) {
       throw JsonReadError("invalid length " + std::to_string(v.size()) + ", expected struct " +
                           std::string(shape.type_name) + " with " +
                           std::to_string(shape.fields.size()) + " elements");

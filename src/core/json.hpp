@@ -43,14 +43,17 @@ std::string read_variant(const Json& v, const std::vector<std::string_view>& var
                          bool allow_tagged_object = false);
 
 // Walks a record given as an object (keys matched exactly; unknown keys
-// ignored) or as an array (elements are the fields in declared order).
-// `visit(index, value)` reads each given field; afterwards the first required
-// field that was not given fails as missing.
+// ignored) or, only where its format says so, as an array (elements are the
+// fields in declared order). `visit(index, value)` reads each given field;
+// afterwards the first required field that was not given fails as missing.
+// Any other value, an array included unless allowed, is of the wrong type.
 struct RecordShape {
   std::string_view type_name;                  // "CreateTaskInput"
   std::vector<std::string_view> fields;        // JSON keys in declared order
   std::vector<bool> required;                  // same length as fields
-  size_t min_array_len;                        // trailing optional fields an array may leave off
+  // Set where the format also takes the array form: how many elements such
+  // an array holds at least (trailing optional fields may be left off).
+  std::optional<size_t> min_array_len = std::nullopt;
 };
 void read_record(const Json& v, const RecordShape& shape,
                  const std::function<void(size_t index, const Json& value)>& visit);

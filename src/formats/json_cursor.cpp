@@ -297,8 +297,9 @@ void JsonCursor::fail_invalid_type(std::string_view expected) {
     case 't': eat(); parse_ident("rue"); found = "boolean `true`"; break;
     case 'f': eat(); parse_ident("alse"); found = "boolean `false`"; break;
     case '"': eat(); found = "string " + quoted(parse_string_body()); break;
-    case '[': found = "sequence"; break;
-    case '{': found = "map"; break;
+    // Placed after the bracket, as every other value is placed after itself.
+    case '[': eat(); found = "sequence"; break;
+    case '{': eat(); found = "map"; break;
     default: {
       if (c != '-' && !is_digit(c)) fail_ahead("expected value");
       if (c == '-') eat();
@@ -495,7 +496,7 @@ void JsonCursor::read_list(const std::function<void()>& element) {
 void JsonCursor::read_record(const RecordShape& shape, const std::function<void(size_t)>& field) {
   auto c = skip_space();
   if (!c) fail_ahead("EOF while parsing a value");
-  bool is_array = *c == '[';
+  bool is_array = *c == '[' && shape.min_array_len;
   if (!is_array && *c != '{') fail_invalid_type("struct " + std::string(shape.name));
   eat();
   try {
@@ -566,7 +567,7 @@ void JsonCursor::read_record_array(const RecordShape& shape,
   bool first = true;
   for (size_t k = 0; k < shape.keys.size(); ++k) {
     if (!next_list_element(first)) {
-      if (k < shape.min_array_len)
+      if (k < *shape.min_array_len)
         throw JsonCursorError("invalid length " + std::to_string(k) + ", expected struct " +
                               std::string(shape.name) + " with " +
                               std::to_string(shape.keys.size()) + " elements");

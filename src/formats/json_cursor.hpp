@@ -59,12 +59,16 @@ class JsonCursor {
   void read_list(const std::function<void()>& element);
 
   // A record, given as an object (keys in any order, unknown keys skipped)
-  // or as an array of its values in key order.
+  // or, only where its format says so, as an array of its values in key
+  // order. Any other value, an array included unless allowed, is of the
+  // wrong type.
   struct RecordShape {
     std::string_view name;               // "TaskRow"
     std::vector<std::string_view> keys;  // in record order
     std::vector<bool> required;          // a missing required key fails
-    size_t min_array_len;                // values an array must hold at least
+    // Set where the format also takes the array form: the values such an
+    // array must hold at least.
+    std::optional<size_t> min_array_len = std::nullopt;
   };
   // `field(i)` reads the value of key i.
   void read_record(const RecordShape& shape, const std::function<void(size_t)>& field);

@@ -16,7 +16,7 @@ auto read_reply(std::string_view text, Read read) {
 
 Ticket read_ticket(const Json& v) {
   Ticket t;
-  read_record(v, {"Ticket", {"method", "url", "headers"}, {true, true, true}, 3},
+  read_record(v, {"Ticket", {"method", "url", "headers"}, {true, true, true}},
               [&](size_t i, const Json& value) {
                 if (i == 0) t.method = read_text(value);
                 else if (i == 1) t.url = read_text(value);
@@ -30,8 +30,7 @@ BackupMeta read_meta(const Json& v) {
   read_record(v,
               {"BackupMeta",
                {"id", "seq", "filename", "size", "sha256", "status", "created_at"},
-               std::vector<bool>(7, true),
-               7},
+               std::vector<bool>(7, true)},
               [&](size_t i, const Json& value) {
                 switch (i) {
                   case 0: m.id = read_text(value); break;
@@ -51,7 +50,7 @@ BackupMeta read_meta(const Json& v) {
 BackupCreated read_backup_created(std::string_view text) {
   return read_reply(text, [](const Json& v) {
     BackupCreated r;
-    read_record(v, {"BackupCreated", {"id", "upload"}, {true, true}, 2}, [&](size_t i, const Json& value) {
+    read_record(v, {"BackupCreated", {"id", "upload"}, {true, true}}, [&](size_t i, const Json& value) {
       if (i == 0) r.id = read_text(value);
       else r.upload = read_ticket(value);
     });
@@ -62,7 +61,7 @@ BackupCreated read_backup_created(std::string_view text) {
 DownloadTicket read_download_ticket(std::string_view text) {
   return read_reply(text, [](const Json& v) {
     DownloadTicket r;
-    read_record(v, {"DownloadTicket", {"id", "download"}, {true, true}, 2}, [&](size_t i, const Json& value) {
+    read_record(v, {"DownloadTicket", {"id", "download"}, {true, true}}, [&](size_t i, const Json& value) {
       if (i == 0) r.id = read_text(value);
       else r.download = read_ticket(value);
     });
@@ -73,7 +72,7 @@ DownloadTicket read_download_ticket(std::string_view text) {
 BackupList read_backup_list(std::string_view text) {
   return read_reply(text, [](const Json& v) {
     BackupList r;
-    read_record(v, {"BackupList", {"limit_bytes", "used_bytes", "backups"}, {true, true, true}, 3},
+    read_record(v, {"BackupList", {"limit_bytes", "used_bytes", "backups"}, {true, true, true}},
                 [&](size_t i, const Json& value) {
                   if (i == 0) {
                     r.limit_bytes = read_u64(value);

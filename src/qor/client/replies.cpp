@@ -24,14 +24,14 @@ void read_reply_record(std::string_view text, const JsonCursor::RecordShape& sha
 
 RegisterResponse read_register_response(std::string_view text) {
   RegisterResponse reply;
-  read_reply_record(text, {"RegisterResponse", {"expires_in"}, {true}, 1},
+  read_reply_record(text, {"RegisterResponse", {"expires_in"}, {true}},
                     [&](JsonCursor& c, size_t) { reply.expires_in = c.read_i64(); });
   return reply;
 }
 
 SaltsResponse read_salts_response(std::string_view text) {
   SaltsResponse reply;
-  read_reply_record(text, {"SaltsResponse", {"salt1", "salt2", "e2e"}, {true, true, false}, 2},
+  read_reply_record(text, {"SaltsResponse", {"salt1", "salt2", "e2e"}, {true, true, false}},
                     [&](JsonCursor& c, size_t i) {
                       if (i == 0) reply.salt1 = c.read_string();
                       else if (i == 1) reply.salt2 = c.read_string();
@@ -46,8 +46,7 @@ LoginResponse read_login_response(std::string_view text) {
       text,
       {"LoginResponse",
        {"access_token", "expires_in", "refresh_token", "wrapped_dek_kek", "e2e"},
-       {true, true, true, false, false},
-       3},
+       {true, true, true, false, false}},
       [&](JsonCursor& c, size_t i) {
         switch (i) {
           case 0: reply.access_token = c.read_string(); break;

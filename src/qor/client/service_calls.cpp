@@ -9,11 +9,11 @@ namespace kv::qor {
 
 std::vector<Device> read_device_list(std::string_view text) {
   std::vector<Device> devices;
-  read_reply_record(text, {"DeviceList", {"devices"}, {true}, 1}, [&](JsonCursor& c, size_t) {
+  read_reply_record(text, {"DeviceList", {"devices"}, {true}}, [&](JsonCursor& c, size_t) {
     c.read_list([&] {
       Device d;
       c.read_record({"Device", {"id", "name", "platform", "created_at", "last_seen_at"},
-                     {true, true, true, true, true}, 5},
+                     {true, true, true, true, true}},
                     [&](size_t i) {
                       std::string value = c.read_string();
                       switch (i) {
@@ -38,8 +38,7 @@ AiQuota read_ai_quota(std::string_view text) {
                     {"AiQuota",
                      {"available", "dailyCalls", "usedCalls", "remainingCalls", "dailyTokens", "usedTokens",
                       "remainingTokens", "resetAt"},
-                     {true, true, true, true, true, true, true, true},
-                     8},
+                     {true, true, true, true, true, true, true, true}},
                     [&](JsonCursor& c, size_t i) {
                       if (i == 0) q.available = c.read_bool();
                       else if (i == 7) q.reset_at = c.read_string();
@@ -54,8 +53,7 @@ ExchangeResponse read_exchange_response(std::string_view text) {
                     {"ExchangeResponse",
                      {"email", "auth_key", "salt1", "salt2", "wrapped_dek_kek", "access_token", "expires_in",
                       "refresh_token", "e2e"},
-                     {true, true, true, true, false, true, true, true, false},
-                     8},
+                     {true, true, true, true, false, true, true, true, false}},
                     [&](JsonCursor& c, size_t i) {
                       switch (i) {
                         case 0: r.email = c.read_string(); break;
@@ -74,7 +72,7 @@ ExchangeResponse read_exchange_response(std::string_view text) {
 
 std::string read_ai_proxy_reply(std::string_view text) {
   std::string content;
-  read_reply_record(text, {"Resp", {"content"}, {true}, 1},
+  read_reply_record(text, {"Resp", {"content"}, {true}},
                     [&](JsonCursor& c, size_t) { content = c.read_string(); });
   return content;
 }

@@ -122,6 +122,9 @@ TEST_F(StateFileTest, ReadsEachFixtureOrRefusesItWithTheReadersText) {
        "读取会话状态失败: stream did not contain valid UTF-8"},
       {"plain http to another host", "{\"serverUrl\": \"http://accounts.example.test\"}", std::nullopt,
        "会话状态解析失败: the server address must begin with https:// (http:// is for this computer only)"},
+      {"the values as an array",
+       R"(["http://127.0.0.1:8080", "ada@example.test", "dev-1", "", "", "proof", "W", "at", "rt", true])",
+       std::nullopt, "会话状态解析失败: invalid type: sequence, expected struct QorState at line 1 column 1"},
       {"1 MiB", at_limit, full, ""},
       {"over 1 MiB", at_limit + " ", std::nullopt, "读取会话状态失败: File too large"},
   };
