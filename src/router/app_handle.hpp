@@ -3,6 +3,7 @@
 // native dialogs, URL opening, the version. The runtime implements it on the
 // host API (src/runtime/host_app.hpp); tests use a recording fake.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ class AppHandle {
   // Sends an event to the page ("achievements://unlocked", ...). Never blocks
   // on the page; safe from any thread.
   virtual void emit(const std::string& event, const Json& payload) = 0;
+
+  // Like emit, but when no page listens for the event it calls `unheard`
+  // instead. No listener can be added until `unheard` returns, so a page
+  // that starts listening afterwards can ask for whatever it kept.
+  // `unheard` must not emit.
+  virtual void emit_or(const std::string& event, const Json& payload, const std::function<void()>& unheard) = 0;
 
   // Native dialogs: the calling thread waits while the main thread shows
   // them. Absent when the user cancels.

@@ -24,7 +24,7 @@ const std::array<std::string_view, 40> kAppCommands = {
     "pick_backup_file",    "preview_import",       "import_data",
     "clear_all_data"};
 
-const std::array<std::string_view, 34> kQorCommands = {
+const std::array<std::string_view, 35> kQorCommands = {
     "qor_status",                "qor_open_website",          "qor_register",
     "qor_verify",                "qor_login",                 "qor_unlock",
     "qor_logout",                "qor_list_devices",          "qor_revoke_device",
@@ -36,7 +36,7 @@ const std::array<std::string_view, 34> kQorCommands = {
     "qor_update_soul_note",      "qor_delete_soul_note",      "qor_get_ai_official",
     "qor_set_ai_official",       "qor_get_ai_quota",          "qor_get_ai_personalization",
     "qor_set_ai_personalization", "qor_get_work_schedule",    "qor_set_work_schedule",
-    "qor_confirm_signin"};
+    "qor_confirm_signin",        "qor_take_signin_outcome"};
 
 namespace {
 

@@ -65,7 +65,7 @@ std::string internal_error_text(std::string_view command);
 void abort_on_stray_errors(bool on);
 
 extern const std::array<std::string_view, 40> kAppCommands;
-extern const std::array<std::string_view, 34> kQorCommands;
+extern const std::array<std::string_view, 35> kQorCommands;
 
 class Router {
  public:

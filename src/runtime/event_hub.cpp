@@ -15,13 +15,20 @@ void EventHub::unlisten(std::uint64_t id) {
 }
 
 void EventHub::emit(const std::string& event, const Json& payload) {
+  emit_or(event, payload, [] {});
+}
+
+void EventHub::emit_or(const std::string& event, const Json& payload, const std::function<void()>& unheard) {
   Json handlers = Json::array();
   {
     std::lock_guard lock(mutex_);
     for (const auto& [id, listener] : listeners_)
       if (listener.event == event) handlers.push_back(listener.handler);
+    if (handlers.empty()) {
+      unheard();
+      return;
+    }
   }
-  if (handlers.empty()) return;
   deliver_(event, payload, handlers);
 }
 

@@ -25,6 +25,9 @@ class EventHub {
 
   // Safe from any thread.
   void emit(const std::string& event, const Json& payload);
+  // Calls `unheard`, under the lock that listen() takes, when nobody listens
+  // for the event (AppHandle::emit_or).
+  void emit_or(const std::string& event, const Json& payload, const std::function<void()>& unheard);
 
  private:
   struct Listener {

@@ -8,6 +8,10 @@ namespace kv {
 
 void HostApp::emit(const std::string& event, const Json& payload) { events_.emit(event, payload); }
 
+void HostApp::emit_or(const std::string& event, const Json& payload, const std::function<void()>& unheard) {
+  events_.emit_or(event, payload, unheard);
+}
+
 std::optional<std::filesystem::path> HostApp::pick_file(const FileDialogRequest& request) {
   return host_.ask_file(FileDialogKind::Open, request);
 }

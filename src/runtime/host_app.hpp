@@ -15,6 +15,7 @@ class HostApp final : public AppHandle {
       : host_(host), events_(events), version_(std::move(version)) {}
 
   void emit(const std::string& event, const Json& payload) override;
+  void emit_or(const std::string& event, const Json& payload, const std::function<void()>& unheard) override;
   std::optional<std::filesystem::path> pick_file(const FileDialogRequest& request) override;
   std::optional<std::filesystem::path> save_file(const FileDialogRequest& request) override;
   // Only URLs the program's URL rule allows reach the Launcher port.

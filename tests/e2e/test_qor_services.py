@@ -7,6 +7,7 @@ with it closed. The program finds the stand-in through the session file's
 server address, written before the first start."""
 
 import json
+import os
 import shutil
 import subprocess
 import unittest
@@ -14,7 +15,10 @@ import unittest
 import kvdriver as kv
 from account_standin import StandinAppTest
 
+SHOTS = os.environ.get("KELVARION_E2E_SHOTS", "")
 PASSWORD = "correct horse battery staple"
+USED_LINK_ERROR = "API 错误 [INVALID_TRANSFER_TOKEN] transfer token unknown or used"
+SIGN_IN_FAILED = {"en": ("Sign-in failed", "Close"), "zh-CN": ("登录失败", "关闭")}
 
 
 class LinkedSession(kv.Session):
@@ -227,6 +231,48 @@ class QorServicesTest(StandinAppTest):
         failed = self.wait_phase(app, "failed:", "the failure card")
         self.assertIn("INVALID_TRANSFER_TOKEN", failed)
         self.assertEqual(self.status(app)["email"], "ada@example.test")
+
+    def test_a_used_link_that_starts_the_program_shows_the_failure_card(self):
+        # Nothing holds the service's answer back: the failure is told before
+        # the page listens, and the page finds it once it does.
+        self.standin.put_account("ada@example.test")
+        for lang, theme in (("en", "light"), ("zh-CN", "dark")):
+            with self.subTest(lang=lang):
+                app = self.start()
+                app.invoke("set_language", {"lang": lang})
+                app.execute("localStorage.setItem('kelvarion-theme', arguments[0]); return true;", theme)
+                self.stop(app)
+                token = self.standin.mint("ada@example.test")
+                self.standin.call("POST", "/auth/exchange", {"transfer_token": token, "device_id": "laptop-2",
+                                                             "device_name": "laptop · Fedora"})
+
+                app = self.start_with_link(f"kelvarion://signin?tt={token}")
+                self.wait_phase(app, "failed:", f"the failure card in {lang}")
+                card = app.execute(
+                    "const o = document.querySelector('[data-testid=signin-overlay]');"
+                    "return [o.querySelector('p').textContent,"
+                    "  o.querySelector('[data-testid=signin-error]').textContent,"
+                    "  [...o.querySelectorAll('button')].map(b => b.textContent)];")
+                title, close = SIGN_IN_FAILED[lang]
+                self.assertEqual(card, [title, USED_LINK_ERROR, [close]])
+                # The page took the outcome: nothing is left for another page.
+                self.assertIsNone(app.invoke("qor_take_signin_outcome"))
+                self.assertFalse(self.status(app)["loggedIn"])
+                self.shoot_both_themes(app, f"qor-signin-failed-{lang}", theme)
+
+                app.click("[data-testid=signin-overlay] button")
+                kv.wait_until(lambda: self.overlay_phase(app) == "none", 20, what="the card closed")
+                self.stop(app)
+
+    def shoot_both_themes(self, app, name, theme):
+        if not SHOTS:
+            return
+        for mode in (theme, "dark" if theme == "light" else "light"):
+            app.execute("document.documentElement.classList.toggle('dark', arguments[0] === 'dark'); return true;",
+                        mode)
+            kv.wait_until(lambda: app.execute("return document.getAnimations().length === 0;"), 20,
+                          what="the end of transitions")
+            app.screenshot(os.path.join(SHOTS, f"{name}-{mode}.png"))
 
     def test_a_link_reaches_the_running_program(self):
         self.standin.put_account("bob@example.test")

@@ -58,7 +58,15 @@ TimePoint local_time(int year, int month, int day, int hour, int minute, int sec
 }
 
 void FakeApp::emit(const std::string& event, const Json& payload) {
+  emit_or(event, payload, [] {});
+}
+
+void FakeApp::emit_or(const std::string& event, const Json& payload, const std::function<void()>& unheard) {
   std::lock_guard lock(mutex_);
+  if (!page_listens) {
+    unheard();
+    return;
+  }
   events_.emplace_back(event, payload);
 }
 

@@ -3,7 +3,9 @@
 // file, a recording AppHandle, a fixed clock and replaced OS ports.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -69,10 +71,12 @@ class ScopedOsPorts {
 // A local wall-clock time in the current TZ as an instant.
 TimePoint local_time(int year, int month, int day, int hour = 12, int minute = 0, int second = 0);
 
-// Records events and answers dialogs with prepared paths.
+// Records events and answers dialogs with prepared paths. While
+// `page_listens` is false, no event is heard: emit_or calls its `unheard`.
 class FakeApp : public AppHandle {
  public:
   void emit(const std::string& event, const Json& payload) override;
+  void emit_or(const std::string& event, const Json& payload, const std::function<void()>& unheard) override;
   std::optional<std::filesystem::path> pick_file(const FileDialogRequest& request) override;
   std::optional<std::filesystem::path> save_file(const FileDialogRequest& request) override;
   void open_url(const std::string& url) override;
@@ -83,6 +87,7 @@ class FakeApp : public AppHandle {
   std::optional<std::filesystem::path> next_save;
   std::vector<FileDialogRequest> dialogs;
   std::vector<std::string> opened_urls;
+  std::atomic<bool> page_listens{true};
 
  private:
   mutable std::mutex mutex_;

@@ -22,6 +22,9 @@ void bind_qor_service_commands(Router& router) {
     qor::confirm_signin(bridge, accept);
     return nullptr;
   });
+  router.bind("qor_take_signin_outcome", [](CommandArgs& a) -> Json {
+    return qor::take_signin_outcome(a.bridge());
+  });
 }
 
 }  // namespace kv

@@ -7,9 +7,16 @@
 namespace kv::qor {
 namespace {
 
-void send_state(QorBridge& bridge, Json payload) {
+// Any event the page is sent makes an outcome it missed earlier old news;
+// an "ok" or "fail" that no page hears is kept for the page to take.
+void send_state(QorBridge& bridge, const Json& payload) {
+  UnheardSignInOutcome& unheard = bridge.unheard_signin();
+  unheard.drop();
+  const bool outcome = payload.at("phase") == "ok" || payload.at("phase") == "fail";
   try {
-    bridge.app().emit(kSignInStateEvent, payload);
+    bridge.app().emit_or(kSignInStateEvent, payload, [&] {
+      if (outcome) unheard.keep(payload);
+    });
   } catch (const std::exception&) {
     // The page learns the outcome from its next status poll instead.
   }
@@ -19,7 +26,7 @@ void send_failure(QorBridge& bridge, const QorError& e) {
   Json payload = Json::object();
   payload["error"] = e.display();
   payload["phase"] = "fail";
-  send_state(bridge, std::move(payload));
+  send_state(bridge, payload);
 }
 
 // The link was meant for the session that was there when it arrived; a
@@ -62,7 +69,7 @@ void signin_exchange_task(QorBridge& bridge, const std::string& token) {
     Json payload = Json::object();
     payload["email"] = email;
     payload["phase"] = "confirm";
-    send_state(bridge, std::move(payload));
+    send_state(bridge, payload);
   } catch (const QorError& e) {
     send_failure(bridge, e);
   }
@@ -94,6 +101,11 @@ void confirm_signin(QorBridge& bridge, bool accept) {
     throw;
   }
   send_state(bridge, {{"phase", "ok"}});
+}
+
+Json take_signin_outcome(QorBridge& bridge) {
+  std::optional<Json> kept = bridge.unheard_signin().take();
+  return kept ? std::move(*kept) : Json(nullptr);
 }
 
 Json with_pending_signin(const Json& status, const PendingSignIn& pending) {

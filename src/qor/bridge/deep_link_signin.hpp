@@ -5,7 +5,9 @@
 // {"email":…,"phase":"confirm"} once the service has answered, or
 // {"error":…,"phase":"fail"}. The received session replaces the stored one
 // only when the page confirms it (qor_confirm_signin), and only while the
-// session is still the one the link arrived for.
+// session is still the one the link arrived for. A link that starts the
+// program is often answered before the page listens: what the page missed
+// is found in the status ("pendingSignIn") or kept for qor_take_signin_outcome.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +42,10 @@ void signin_exchange_task(QorBridge& bridge, const std::string& token);
 // arrived, or when the file cannot be written (the new session then stays
 // in memory).
 void confirm_signin(QorBridge& bridge, bool accept);
+
+// The last "ok" or "fail" payload that no page heard, once; null when none
+// is kept or the page has heard of a sign-in since.
+Json take_signin_outcome(QorBridge& bridge);
 
 // The status record with "pendingSignIn" (the waiting account) put in its
 // place among the sorted keys, so a page that was not listening when the

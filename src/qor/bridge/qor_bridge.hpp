@@ -6,6 +6,7 @@
 
 #include "src/qor/bridge/host_callbacks.hpp"
 #include "src/qor/bridge/pending_signin.hpp"
+#include "src/qor/bridge/unheard_signin_outcome.hpp"
 #include "src/qor/engine/engine.hpp"
 #include "src/router/app_handle.hpp"
 
@@ -22,12 +23,14 @@ class QorBridge {
   QorEngine& engine() const { return *engine_; }
   const HostCallbacks& host() const { return host_; }
   PendingSignIn& pending_signin() const { return pending_signin_; }
+  UnheardSignInOutcome& unheard_signin() const { return unheard_signin_; }
 
  private:
   AppHandle& app_;
   std::unique_ptr<QorEngine> engine_;
   HostCallbacks host_;
   mutable PendingSignIn pending_signin_;
+  mutable UnheardSignInOutcome unheard_signin_;
 };
 
 }  // namespace kv::qor

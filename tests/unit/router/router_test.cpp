@@ -60,7 +60,7 @@ struct RouterTest : ::testing::Test {
 TEST_F(RouterTest, NamesMatchExactly) {
   for (const char* name : {"List_tasks", "list_tasks ", "list-tasks", "", "qor_status_"})
     EXPECT_EQ(call(name), std::nullopt) << name;
-  EXPECT_EQ(kAppCommands.size() + kQorCommands.size(), 74u);
+  EXPECT_EQ(kAppCommands.size() + kQorCommands.size(), 75u);
 }
 
 TEST_F(RouterTest, ArgumentsAreReadByKindAndFailuresNameKeyAndCommand) {

@@ -128,6 +128,21 @@ TEST_F(RuntimeTest, EventsReachTheHostWithTheirListeners) {
                                                       "achievements://unlocked [9]"}));
 }
 
+TEST_F(RuntimeTest, AnEventNobodyListensForGoesToTheSendersFallback) {
+  Runtime runtime(host, config);
+  std::vector<std::string> unheard;
+  const auto send = [&](const char* what) {
+    runtime.app().emit_or("qor://signin-state", what, [&] { unheard.push_back(what); });
+  };
+  send("before the page listens");
+  std::uint64_t id = runtime.events().listen("qor://signin-state", 3);
+  send("heard");
+  runtime.events().unlisten(id);
+  send("after it stopped");
+  EXPECT_EQ(unheard, (std::vector<std::string>{"before the page listens", "after it stopped"}));
+  EXPECT_EQ(host.delivered, std::vector<std::string>{"qor://signin-state [3]"});
+}
+
 TEST_F(RuntimeTest, FileDialogsAndUrlsGoThroughTheHostAndTheUrlRule) {
   Runtime runtime(host, config);
   FileDialogRequest request;

@@ -3,11 +3,14 @@
 
 export type EventHandler = (payload: unknown) => void;
 
+/** Stops a subscription; `ready` settles once the back end has registered it. */
+export type Unlisten = (() => void) & { ready?: Promise<unknown> };
+
 export interface KelvarionBridge {
   /** Resolves with the command's JSON reply, rejects with its one error text. */
   invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
   /** Subscribes to a back-end event; returns the function that unsubscribes. */
-  listen(event: string, handler: EventHandler): (() => void) | Promise<() => void>;
+  listen(event: string, handler: EventHandler): Unlisten | Promise<() => void>;
 }
 
 declare global {

@@ -56,6 +56,56 @@ describe("back-end events", () => {
     expect(signIn.getState()).toMatchObject({ phase, error, seq });
   });
 
+  describe("a sign-in that ended before the page listened", () => {
+    const usedLink = { error: "API 错误 [INVALID_TRANSFER_TOKEN] transfer token unknown or used", phase: "fail" };
+    const takes = () => fake.calls.filter((c) => c.name === "qor_take_signin_outcome");
+    const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+    it("is taken once the back end has the listener, and shows its card", async () => {
+      let registered: () => void = () => {};
+      const ready = new Promise<void>((resolve) => (registered = resolve));
+      const listen = fake.listen.bind(fake);
+      fake.listen = (event, handler) => Object.assign(listen(event, handler), { ready });
+      fake.replies.qor_take_signin_outcome = usedLink;
+      const { events, signIn } = await load();
+      events.listenSignInState();
+      events.listenSignInState();
+      await settle();
+      expect(takes()).toHaveLength(0);
+      registered();
+      await settle();
+      expect(takes()).toEqual([{ name: "qor_take_signin_outcome", args: {} }]);
+      expect(signIn.getState()).toMatchObject({ phase: "failed", error: usedLink.error, seq: 1 });
+    });
+
+    it.each([
+      ["a kept success", { phase: "ok" }, { phase: "idle", seq: 1 }],
+      ["nothing kept", null, { phase: "idle", seq: 0 }],
+      ["a refused take", () => { throw "no bridge"; }, { phase: "idle", seq: 0 }],
+      ["a refused registration", usedLink, { phase: "failed", seq: 1 }],
+    ])("%s", async (name, reply, state) => {
+      if (name === "a refused registration") {
+        fake.listen = (() => Promise.reject(new Error("no event channel"))) as unknown as typeof fake.listen;
+      }
+      fake.replies.qor_take_signin_outcome = reply;
+      const { events, signIn } = await load();
+      events.listenSignInState();
+      await settle();
+      expect(takes()).toHaveLength(1);
+      expect(signIn.getState()).toMatchObject(state);
+    });
+
+    it("an outcome heard as an event is counted once", async () => {
+      fake.replies.qor_take_signin_outcome = null;
+      const { events, signIn } = await load();
+      events.listenSignInState();
+      await settle();
+      fake.emit("qor://signin-state", usedLink);
+      await settle();
+      expect(signIn.getState()).toMatchObject({ phase: "failed", seq: 1 });
+    });
+  });
+
   it("a failed registration leaves the rest working", async () => {
     fake.listen = () => {
       throw new Error("no event channel");

@@ -1,5 +1,6 @@
 // What the app does with the two back-end events it hears for its whole life.
 import { ACHIEVEMENTS_UNLOCKED, QOR_SIGNIN_STATE, subscribe } from "../api/events";
+import { invoke } from "../api/invoke";
 import type { AchievementNotice } from "../api/types";
 import { useToastStore } from "../stores/toastStore";
 import { useSignInStore } from "../stores/signInStore";
@@ -43,9 +44,23 @@ export function listenAchievementUnlocks(): void {
   subscribe(ACHIEVEMENTS_UNLOCKED, handleAchievementsUnlocked);
 }
 
-/** Registers the sign-in listener once per page. */
+/**
+ * Registers the sign-in listener once per page, then takes the outcome of a
+ * sign-in that ended before it listened: a link that starts the program is
+ * answered before the page is up. The back end keeps such an outcome only
+ * while nobody listens, so asking after the registration neither misses it
+ * nor hears it twice.
+ */
 export function listenSignInState(): void {
   if (signInRegistered) return;
   signInRegistered = true;
-  subscribe(QOR_SIGNIN_STATE, handleSignInState);
+  void subscribe(QOR_SIGNIN_STATE, handleSignInState).then(takeUnheardOutcome);
+}
+
+async function takeUnheardOutcome(): Promise<void> {
+  try {
+    handleSignInState(await invoke("qor_take_signin_outcome"));
+  } catch {
+    // Nothing to show: the outcome stays unheard, as the event would.
+  }
 }

@@ -183,6 +183,63 @@ TEST_F(DeepLinkSignInTest, AUsedTokenFailsWithTheServicesText) {
   EXPECT_EQ(engine().state().email, "");
 }
 
+// A link that starts the program is answered before the page listens.
+TEST_F(DeepLinkSignInTest, AnOutcomeNoPageHeardIsKeptUntilThePageTakesIt) {
+  const std::string used_link =
+      R"({"error":"API 错误 [INVALID_TRANSFER_TOKEN] transfer token unknown or used","phase":"fail"})";
+  start_signed_out();
+  const std::string token = mint("ada@example.test");
+  signin_exchange_task(*bridge, token);
+  confirm_signin(*bridge, false);
+
+  app.page_listens = false;
+  standin().fault({{"route", "POST /auth/exchange"}, {"mutate", {{"null", "e2e"}}}});
+  signin_exchange_task(*bridge, mint("bob@example.test"));
+  signin_exchange_task(*bridge, token);
+  // Taken once, and the later outcome is the one kept.
+  EXPECT_EQ(take_signin_outcome(*bridge).dump(), used_link);
+  EXPECT_EQ(take_signin_outcome(*bridge), Json(nullptr));
+
+  // A success no page heard is kept the same way.
+  signin_exchange_task(*bridge, mint("ada@example.test"));
+  EXPECT_EQ(take_signin_outcome(*bridge), Json(nullptr));  // waiting: the status names it
+  confirm_signin(*bridge, true);
+  EXPECT_EQ(take_signin_outcome(*bridge).dump(), R"({"phase":"ok"})");
+  EXPECT_EQ(payloads().size(), 2u);  // the first link's "start" and "confirm", nothing after
+}
+
+TEST_F(DeepLinkSignInTest, WhatThePageHearsIsNotKeptAndMakesAKeptOutcomeOldNews) {
+  const struct {
+    const char* name;
+    bool listening_at_first;
+    std::function<void()> then;
+  } rows[] = {
+      // A link handed to the running program: its card comes from the event
+      // alone, so it shows once.
+      {"an outcome heard", true, [] {}},
+      // The page listens by the time the next link arrives.
+      {"a later link heard", false,
+       [this] {
+         app.page_listens = true;
+         signin_exchange_task(*bridge, mint("bob@example.test"));
+       }},
+      // Nobody listens yet, but a later sign-in waits for the page's word.
+      {"a later link waiting", false, [this] { signin_exchange_task(*bridge, mint("bob@example.test")); }},
+  };
+  for (const auto& row : rows) {
+    start_signed_out();
+    const std::string token = mint("ada@example.test");
+    signin_exchange_task(*bridge, token);
+    confirm_signin(*bridge, false);
+    app.page_listens = row.listening_at_first;
+    signin_exchange_task(*bridge, token);
+    row.then();
+    EXPECT_EQ(take_signin_outcome(*bridge), Json(nullptr)) << row.name;
+    app.page_listens = true;
+  }
+  EXPECT_EQ(parse_json(payloads()[3])["phase"], "fail");  // the first row's card, from its event
+}
+
 TEST_F(DeepLinkSignInTest, AnUnreadableReplyLeavesNothingWaiting) {
   start_signed_out();
   standin().fault({{"route", "POST /auth/exchange"}, {"mutate", {{"null", "e2e"}}}});
