@@ -176,9 +176,6 @@ std::string read_file(const fs::path& path, size_t limit) {
   }
 }
 
-}  // namespace kv::files
-
-namespace kv::files {
 
 PrivateFile::PrivateFile(Fd fd, fs::path path, bool named)
     : fd_(std::move(fd)), path_(std::move(path)), named_(named) {}

@@ -94,9 +94,6 @@ std::string read_all(int fd);
 // nothing. Throws FileError.
 std::string read_file(const std::filesystem::path& path, size_t limit = SIZE_MAX);
 
-}  // namespace kv::files
-
-namespace kv::files {
 
 // A new file for data that must not outlive its use (a backup opened for a
 // restore), readable and writable by this user only. Where the folder's file
