@@ -1,7 +1,10 @@
 #pragma once
-// The page interface window.__KELVARION__ (invoke, listen) and the message
-// channel under it: each page call arrives as a script message with reply and
-// is answered exactly once.
+// The WebKitGTK transport of the page channel (src/runtime/page_channel.hpp)
+// and its origin check. The page interface window.__KELVARION__ is the front
+// end's own script (web/src/channel), which the page runs before anything
+// else; it reaches the back end through document events that a script of
+// our own, in a script world apart, turns into script messages with reply.
+// Each call is answered exactly once.
 //
 // WebKitGTK does not tell the receiver which frame sent a message, so the
 // check is made where the message starts: the channel exists only in a script
@@ -17,68 +20,45 @@
 // replies of some kilobytes, and the program dies in a later, unrelated free;
 // the error text is a plain string that never meets a script engine on this
 // side. The bridge world's script tells an answer (JSON text, which starts
-// with "{") from a failure of the channel itself.
+// with "{", or a marked piece) from a failure of the channel itself.
 #include <webkit2/webkit2.h>
 
-#include <atomic>
-#include <cstddef>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "src/core/json.hpp"
-#include "src/router/list_sink.hpp"
 #include "src/runtime/host.hpp"
+#include "src/runtime/page_channel.hpp"
 
 namespace kv::shell {
 
-// Above this size an answer waits in the reply store and the page takes it
-// in pieces of at most kReplyPiece: the UI thread converts and copies each
-// text it sends in one go, and a piece this size takes it a millisecond or
-// two.
-inline constexpr std::size_t kLargeReply = 256 * 1024;
-inline constexpr std::size_t kReplyPiece = 1024 * 1024;
-
-// The pending reply of one page call. Any thread may answer it; the answer
-// is delivered on the main thread. Dropped unanswered, the page's promise
-// resolves without a value, which the page interface reports as an error.
-class PageReply final : public CallReply, public ListSink {
+// The pending reply of one page call, answered through its script message.
+// Dropped unanswered, the page's promise resolves without a value, which the
+// page interface reports as an error.
+class PageReply final : public ChannelReply {
  public:
   explicit PageReply(WebKitScriptMessageReply* reply);
-  ~PageReply();
-  PageReply(const PageReply&) = delete;
-  PageReply& operator=(const PageReply&) = delete;
+  ~PageReply() override;
 
-  // Up to kLargeReply the text goes through the channel; a larger one waits
-  // in the reply store and the channel carries {"large": id}.
   void ok_text(std::string reply) override;
-  void error(const std::string& text) override;
-
-  // A long list's first part opens a stream in the reply store and answers
-  // the call with {"large": id, "list": true}; the page then takes the parts
-  // as they come, and ok_text() or error() ends the stream.
-  ListSink* list_sink() override { return this; }
-
-  // Answers with `text` as it is, once (a piece of a large answer).
-  void send(std::string text);
 
  protected:
-  void take(std::string part) override;
+  // Delivered on the main thread.
+  void deliver(std::string text) override;
+  void stored() override;
+  void released() override;
 
  private:
   // Referenced, used and released on the main thread only.
   WebKitScriptMessageReply* reply_;
-  std::atomic<bool> answered_{false};
-  // The command's thread opens, fills and ends the stream.
-  std::string stream_;
-  bool stream_ended_ = false;
 };
 
 using CallHandler = std::function<void(const std::string& name, Json args, Responder reply)>;
 
 class PageBridge {
  public:
-  // Installs the page interface and the channel into `manager`.
+  // Installs the channel into `manager`: the bridge world's script and the
+  // message handler.
   PageBridge(WebKitUserContentManager* manager, CallHandler handler);
   ~PageBridge();
   PageBridge(const PageBridge&) = delete;
@@ -103,9 +83,6 @@ class PageBridge {
   gulong signal_ = 0;
   gulong load_signal_ = 0;
 };
-
-// The page's script that defines window.__KELVARION__.
-std::string page_interface_script();
 
 // The script of the bridge's own world, which alone can post to the channel,
 // with this process's `token`.

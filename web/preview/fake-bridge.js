@@ -1,5 +1,6 @@
-// Preview only, never bundled: a stand-in for the desktop shell's bridge so
-// the built page can be opened in a plain browser. Query options:
+// Preview only, never bundled: a stand-in for the desktop shell's side of the
+// page channel, so the built page, with its own page interface, can be
+// opened in a plain browser. Query options:
 //   ?lang=en|zh-CN|auto  the stored language (default auto)
 //   ?sys=zh_CN.UTF-8     what get_system_locale answers (default en)
 //   ?analysis=empty      periods without done tasks or reviews
@@ -154,27 +155,50 @@
     get_update_capability: "full",
     "plugin:app|version": "0.5.0-qor.1",
   };
-  const listeners = {};
-  window.__KELVARION__ = {
-    invoke(name, args) {
-      console.log("invoke", name, JSON.stringify(args));
-      if (name === "set_language") return Promise.resolve(null);
-      if (name in replies) {
-        const reply = replies[name];
-        try {
-          return Promise.resolve(typeof reply === "function" ? reply(args) : reply);
-        } catch (e) {
-          return Promise.reject(e);
-        }
-      }
-      return Promise.reject("preview: no reply for " + name);
-    },
-    listen(event, handler) {
-      (listeners[event] = listeners[event] || []).push(handler);
-      return () => {};
-    },
+  // The shell's side of the page channel, played here: the page's own
+  // interface (in the bundle) sends each call as a "kelvarion:call" event on
+  // the document and reads its answer from "kelvarion:answer-to" and
+  // "kelvarion:reply", as in the desktop shell. Nothing here is ever large.
+  const listeners = {}; // event -> the page's handler ids
+  const registered = {}; // event id -> [event, handler id]
+  let nextEventId = 1;
+  const answerOf = (name, args) => {
+    if (name === "plugin:event|listen") {
+      const eventId = nextEventId++;
+      registered[eventId] = [args.event, args.handler];
+      (listeners[args.event] = listeners[args.event] || []).push(args.handler);
+      return eventId;
+    }
+    if (name === "plugin:event|unlisten") {
+      const [event, handler] = registered[args.eventId] || [];
+      delete registered[args.eventId];
+      if (event) listeners[event] = listeners[event].filter((h) => h !== handler);
+      return null;
+    }
+    console.log("invoke", name, JSON.stringify(args));
+    if (name === "set_language") return null;
+    if (!(name in replies)) throw "preview: no reply for " + name;
+    const reply = replies[name];
+    return typeof reply === "function" ? reply(args) : reply;
+  };
+  document.addEventListener("kelvarion:call", (event) => {
+    const call = JSON.parse(event.detail);
+    let text;
+    try {
+      text = JSON.stringify({ ok: answerOf(call.cmd, call.args) });
+    } catch (e) {
+      text = JSON.stringify({ error: e });
+    }
+    setTimeout(() => {
+      document.dispatchEvent(new CustomEvent("kelvarion:answer-to", { detail: String(call.id) }));
+      document.dispatchEvent(new CustomEvent("kelvarion:reply", { detail: text }));
+    }, 0);
+  });
+  // A back-end event for the page's listeners, from the console:
+  // kelvarionPreview.emit("achievements://unlocked", [...]).
+  window.kelvarionPreview = {
     emit(event, payload) {
-      (listeners[event] || []).forEach((h) => h(payload));
+      window.__KELVARION__.__deliver({ event, payload, handlers: listeners[event] || [] });
     },
   };
   // "?click=id1,id2" presses the elements with those test ids one after the

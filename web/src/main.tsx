@@ -1,3 +1,5 @@
+// The page interface comes first: every other module may call the back end.
+import "./channel/installed";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./index.css";

@@ -1,5 +1,5 @@
-// The page reaches the back end only through the object the desktop shell
-// injects as window.__KELVARION__.
+// The page reaches the back end only through window.__KELVARION__, the page
+// interface that channel/installed.ts puts in place before anything else runs.
 
 export type EventHandler = (payload: unknown) => void;
 

@@ -1,4 +1,6 @@
 import type { EventHandler, KelvarionBridge } from "../api/bridge";
+import { createPageInterface, type PageInterface } from "../channel/pageInterface";
+import type { ChannelMessage } from "../channel/transport";
 
 export interface Call {
   name: string;
@@ -8,38 +10,73 @@ export interface Call {
 export type Responder = (args: Record<string, unknown>) => unknown;
 
 /**
- * A stand-in for the desktop shell's bridge: records every call, answers from
- * a table (a function may throw a text to reject), and lets tests emit events.
+ * A stand-in for the back end behind the page's own interface: calls and
+ * listeners go through the same page interface as in the desktop shell, over
+ * a transport that records every command, answers from a table (a function
+ * may throw a text to reject, or return a promise), keeps the listeners as
+ * the back end does, and lets tests emit events.
  */
 export class FakeBridge implements KelvarionBridge {
   calls: Call[] = [];
-  handlers = new Map<string, EventHandler[]>();
+  /** The ids of each event's listeners, as the back end keeps them. */
+  handlers = new Map<string, number[]>();
   replies: Record<string, unknown | Responder> = {};
 
+  private readonly page: PageInterface = createPageInterface((message) => this.answer(message));
+  private readonly registered = new Map<number, { event: string; handler: number }>();
+  private nextEventId = 1;
+
   invoke(name: string, args: Record<string, unknown>): Promise<unknown> {
-    this.calls.push({ name, args });
-    if (!(name in this.replies)) return Promise.reject(`no reply for ${name}`);
-    const reply = this.replies[name];
-    try {
-      return Promise.resolve(typeof reply === "function" ? (reply as Responder)(args) : reply);
-    } catch (e) {
-      return Promise.reject(e);
-    }
+    return this.page.invoke(name, args);
   }
 
   listen(event: string, handler: EventHandler): () => void {
-    const list = this.handlers.get(event) ?? [];
-    list.push(handler);
-    this.handlers.set(event, list);
-    return () => this.handlers.set(event, (this.handlers.get(event) ?? []).filter((h) => h !== handler));
+    return this.page.listen(event, handler);
   }
 
   emit(event: string, payload: unknown): void {
-    for (const h of this.handlers.get(event) ?? []) h(payload);
+    this.page.__deliver({ event, payload, handlers: [...(this.handlers.get(event) ?? [])] });
   }
 
   namesCalled(): string[] {
     return this.calls.map((c) => c.name);
+  }
+
+  /** The fake transport: every answer is the text the back end would send. */
+  private async answer(message: ChannelMessage): Promise<string> {
+    if (!("cmd" in message)) return "no such reply"; // answers here are never large
+    const name = message.cmd;
+    const args = message.args as Record<string, unknown>;
+    if (name === "plugin:event|listen") return JSON.stringify({ ok: this.register(args) });
+    if (name === "plugin:event|unlisten") {
+      this.unregister(args);
+      return JSON.stringify({ ok: null });
+    }
+    this.calls.push({ name, args });
+    if (!(name in this.replies)) return JSON.stringify({ error: `no reply for ${name}` });
+    const reply = this.replies[name];
+    try {
+      const value = await (typeof reply === "function" ? (reply as Responder)(args) : reply);
+      return JSON.stringify({ ok: value });
+    } catch (e) {
+      return JSON.stringify({ error: e });
+    }
+  }
+
+  private register(args: Record<string, unknown>): number {
+    const event = String(args.event);
+    const handler = Number(args.handler);
+    const eventId = this.nextEventId++;
+    this.registered.set(eventId, { event, handler });
+    this.handlers.set(event, [...(this.handlers.get(event) ?? []), handler]);
+    return eventId;
+  }
+
+  private unregister(args: Record<string, unknown>): void {
+    const entry = this.registered.get(Number(args.eventId));
+    if (!entry) return;
+    this.registered.delete(Number(args.eventId));
+    this.handlers.set(entry.event, (this.handlers.get(entry.event) ?? []).filter((h) => h !== entry.handler));
   }
 }
 

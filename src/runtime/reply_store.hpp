@@ -2,12 +2,13 @@
 // Large answers to page calls, waiting for the page to take them in pieces.
 //
 // Handing a reply of tens of megabytes to the page in one message makes the
-// UI thread convert and copy it in one go, which freezes the window for a
-// while. The app's own scheme is no way round it either: WebKit reads a
-// scheme's stream 8 KiB at a time, one main-loop turn each, which delivers
-// tens of megabytes in seconds. A large answer is kept here instead, the
-// channel carries only its id, and the page asks for the text piece by
-// piece; each piece is a short, separate turn of the main loop.
+// backend's UI thread convert and copy it in one go, which freezes the
+// window for a while. (WebKitGTK's app scheme is no way round it either: it
+// reads a scheme's stream 8 KiB at a time, one main-loop turn each, which
+// delivers tens of megabytes in seconds.) A large answer is kept here
+// instead, the channel carries only its id, and the page asks for the text
+// piece by piece (page_channel.hpp); each piece is a short, separate turn of
+// the main loop.
 //
 // An answer is either a whole text, cut into pieces as they are taken, or a
 // list still being written (a stream), whose parts are taken as they come:
@@ -27,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-namespace kv::shell {
+namespace kv {
 
 class ReplyStore {
  public:
@@ -105,8 +106,7 @@ class ReplyStore {
   Entries entries_;
 };
 
-// The store shared by the page bridge, which fills it and hands it out. One
-// per process.
+// The store the page channel fills and hands out. One per process.
 ReplyStore& large_replies();
 
-}  // namespace kv::shell
+}  // namespace kv

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/reply_store.hpp"
 #include "src/core/utf8.hpp"
+#include "src/runtime/reply_store.hpp"
 
-namespace kv::shell {
+namespace kv {
 namespace {
 
 using std::chrono::seconds;
@@ -242,4 +242,4 @@ TEST(ReplyStoreTest, IdsDoNotRepeat) {
 }
 
 }  // namespace
-}  // namespace kv::shell
+}  // namespace kv

@@ -1,4 +1,4 @@
-#include "platform/linux/reply_store.hpp"
+#include "src/runtime/reply_store.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -6,7 +6,7 @@
 
 #include "src/core/uuid.hpp"
 
-namespace kv::shell {
+namespace kv {
 namespace {
 
 // The longest prefix of `text` of at most `max_bytes` that ends between two
@@ -201,4 +201,4 @@ ReplyStore& large_replies() {
   return *store;
 }
 
-}  // namespace kv::shell
+}  // namespace kv

@@ -1,0 +1,56 @@
+// Large answers. Above a size the back end keeps an answer and replies with
+// {"large": id} instead; the page then takes it piece by piece, each piece
+// a message of its own, so the shell never converts and copies tens of
+// megabytes in one turn of its UI thread.
+//
+// A piece is a mark and a text: "+" and a piece with more to come, "." and
+// the last one, or "!" and the answer the command ended with instead. A
+// whole answer's pieces are joined and parsed once all are here. A list's
+// ({"large": id, "list": true}) are runs of whole elements, each parsed as
+// it comes while the command still writes the rest.
+import type { Transport } from "./transport";
+
+/** The answer of a call, as the back end writes it. */
+export type Answer = { ok?: unknown; error?: unknown; large?: unknown; list?: unknown };
+
+export async function takeLarge(send: Transport, name: string, id: string, list: boolean): Promise<Answer> {
+  const failed = `command ${name}: its reply could not be read`;
+  const parsed = (text: string): unknown => {
+    try {
+      return JSON.parse(text);
+    } catch {
+      throw failed;
+    }
+  };
+  const pieces: unknown[] = [];
+  const ask = () => {
+    const asked = send({ piece: id });
+    asked.catch(() => {}); // read by the loop, unless a parse failed first
+    return asked;
+  };
+  let next = ask();
+  for (;;) {
+    let piece: unknown;
+    try {
+      piece = await next;
+    } catch {
+      throw failed;
+    }
+    const mark = typeof piece === "string" ? piece[0] : "";
+    const text = piece as string;
+    if (mark === "!") return parsed(text.slice(1)) as Answer;
+    if (mark !== "+" && mark !== ".") throw failed;
+    // The next piece is on its way while this one is read.
+    if (mark === "+") next = ask();
+    const body = text.slice(1);
+    if (!list) pieces.push(body);
+    else if (body !== "") pieces.push(parsed("[" + body + "]"));
+    if (mark === ".") break;
+  }
+  if (list) return { ok: ([] as unknown[]).concat(...(pieces as unknown[][])) };
+  // The pieces are let go before the parse: it allocates as much again, and
+  // may collect them on the way.
+  const text = pieces.join("");
+  pieces.length = 0;
+  return parsed(text) as Answer;
+}
