@@ -142,13 +142,16 @@ class UpdatesTest(unittest.TestCase):
 
                 app.click("[data-testid=update-download]")
                 kv.wait_until(self.standin.held.is_set, 30, what="the download to reach half way")
-                line = wait_text(app, "[data-testid=update-status]",
-                                 lambda t: re.fullmatch(r"Downloading… ([1-9]\d?)%", t) is not None,
-                                 "a percentage under way")
+                wait_text(app, "[data-testid=update-status]",
+                          lambda t: re.fullmatch(r"Downloading… ([1-9]\d?)%", t) is not None,
+                          "a percentage under way")
+                # Bytes sent before the hold may still arrive: the text and the
+                # bar are read in one go, so both show the same moment.
+                line, width = app.execute(
+                    "return [document.querySelector('[data-testid=update-status]').textContent,"
+                    " document.querySelector('[data-testid=update-progress] > div').style.width];")
                 percent = re.fullmatch(r"Downloading… (\d+)%", line).group(1)
-                self.assertEqual(app.execute(
-                    "return document.querySelector('[data-testid=update-progress] > div').style.width;"),
-                    percent + "%")
+                self.assertEqual(width, percent + "%")
                 self.assertTrue(app.execute("return document.querySelector('[data-testid=update-check]').disabled;"))
                 self.assert_untouched("while downloading", finished=False)
 
