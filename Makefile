@@ -3,10 +3,11 @@
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_BENCH ?= build-bench
+ASAN_LOG   ?= $(BUILD_ASAN)/make-test.log
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_WERROR=ON
 
-.PHONY: deps web build run test test-unit test-asan test-web test-e2e bench clean
+.PHONY: deps web build build-e2e run test test-unit test-asan test-web test-e2e bench clean
 
 deps:
 	@scripts/install-deps.sh
@@ -18,27 +19,50 @@ build: web
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Only what the end-to-end tests run: the program and its test build.
+build-e2e: web
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target kelvarion kelvarion-test-build
+
 run: build
 	$(BUILD)/app/kelvarion
 
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE e2e
-	$(MAKE) test-asan
-	$(MAKE) test-web
-	$(MAKE) test-e2e
+# The unit tests run once, in the sanitizer build (see test-asan); the
+# optimised build only makes the programs the end-to-end tests drive. The
+# sanitizer build starts first and at a lower priority: it takes whatever
+# processor time the optimised build and the end-to-end cases (which mostly
+# wait on the program) leave. Its output follows theirs.
+test: deps
+	@rm -f
+	@mkdir -p $(dir $(ASAN_LOG))
+	@( nice -n 10 $(MAKE) --no-print-directory test-asan > $(ASAN_LOG) 2>&1; \
+	   echo $$? > $(ASAN_LOG).rc ) & \
+	status=0; \
+	$(MAKE) --no-print-directory test-web test-e2e || status=1; \
+	wait; \
+	echo "== the sanitizer build and the unit tests ($(ASAN_LOG))"; \
+	cat $(ASAN_LOG); \
+	[ "$$(cat $(ASAN_LOG).rc)" = 0 ] || status=1; \
+	exit $$status
 
-# The C++ tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DKV_WERROR=ON -DKV_SANITIZE=ON -DKV_BUILD_APP=OFF
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS) -LE e2e
 
+# The C++ tests in the optimised build, as the program is shipped.
+test-unit: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE e2e
+
 test-web: web
 	cd web && npm test
 
-test-e2e: build
-	ctest --test-dir $(BUILD) --output-on-failure -L e2e
+# The end-to-end cases side by side: each has its own display, home and
+# loopback ports.
+test-e2e: build-e2e
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L e2e
 
 bench: web
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_BENCH=ON
