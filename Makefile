@@ -31,14 +31,15 @@ run: build
 # optimised build only makes the programs the end-to-end tests drive. The
 # sanitizer build starts first and at a lower priority: it takes whatever
 # processor time the optimised build and the end-to-end cases (which mostly
-# wait on the program) leave. Its output follows theirs.
+# wait on the program) leave. Its output follows theirs. A failing phase
+# does not keep the others from running; the end result fails with it.
 test: deps
-	@rm -f
+	@rm -f $(ASAN_LOG).rc
 	@mkdir -p $(dir $(ASAN_LOG))
 	@( nice -n 10 $(MAKE) --no-print-directory test-asan > $(ASAN_LOG) 2>&1; \
 	   echo $$? > $(ASAN_LOG).rc ) & \
 	status=0; \
-	$(MAKE) --no-print-directory test-web test-e2e || status=1; \
+	$(MAKE) --no-print-directory --keep-going test-web test-e2e || status=1; \
 	wait; \
 	echo "== the sanitizer build and the unit tests ($(ASAN_LOG))"; \
 	cat $(ASAN_LOG); \
