@@ -19,16 +19,18 @@ build: web
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Only what the end-to-end tests run: the program and its test build.
+# Only what the end-to-end tests run, the program and its test build, and
+# the unit tests only this build has (label app).
 build-e2e: web
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target kelvarion kelvarion-test-build
+	cmake --build $(BUILD) -j $(JOBS) --target kelvarion kelvarion-test-build kv_app_tests
 
 run: build
 	$(BUILD)/app/kelvarion
 
-# The unit tests run once, in the sanitizer build (see test-asan); the
-# optimised build only makes the programs the end-to-end tests drive. The
+# The unit tests run once, in the sanitizer build (see test-asan), but for
+# those only the optimised build has (label app); the optimised build makes
+# only the programs the end-to-end tests drive and those unit tests. The
 # sanitizer build starts first and at a lower priority: it takes whatever
 # processor time the optimised build and the end-to-end cases (which mostly
 # wait on the program) leave. Its output follows theirs. A failing phase
@@ -60,10 +62,10 @@ test-unit: build
 test-web: web
 	cd web && npm test
 
-# The end-to-end cases side by side: each has its own display, home and
-# loopback ports.
+# The end-to-end cases side by side (each has its own display, home and
+# loopback ports), with the unit tests the sanitizer build lacks.
 test-e2e: build-e2e
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L e2e
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L '^(e2e|app)$$'
 
 bench: web
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_BENCH=ON
