@@ -1,6 +1,5 @@
 #include "src/qor/bridge/restore_file.hpp"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -45,9 +44,14 @@ std::vector<std::string> remove_stale_restore_files(const fs::path& data_dir) {
         !is_restore_file_name(it->path().filename().string()))
       continue;
     const fs::path file = it->path();
-    files::Fd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    files::Fd fd;
+    try {
+      fd = files::open_for_reading(file, {.follow_link = false});
+    } catch (const files::FileError&) {
+      continue;
+    }
     // Held by a restore under way in a copy that shares this folder.
-    if (!fd.valid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
     if (::unlink(file.c_str()) != 0)
       problems.push_back("cannot remove " + file.string() + ": " + std::strerror(errno));
   }
