@@ -92,7 +92,7 @@ class UpdatesTest(unittest.TestCase):
     def decline_dialog(self, app):
         self.wait_dialog(app)
         # Its first button is Cancel, whose handler is there as soon as it is.
-        app.execute("document.querySelector('[role=dialog] [data-testid=modal-panel] > div:last-child button')"
+        app.execute("document.querySelector('[role=dialog][data-testid=modal-panel] > div:last-child button')"
                     ".click(); return true;")
         kv.wait_until(lambda: text_of(app, "[role=dialog]") is None, what="the dialog to close")
 
