@@ -212,9 +212,15 @@ class Session:
     # -- life cycle ---------------------------------------------------------
     def __enter__(self):
         port = free_port()
-        self.driver = subprocess.Popen(
-            [DRIVER, f"--port={port}"], env=self.profile.env(self.display),
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The driver's error stream carries the program's and WebKit's: kept
+        # in a file so that a lost page can say why.
+        fd, self.log_path = tempfile.mkstemp(prefix="driver-", dir=self.profile.root)
+        try:
+            self.driver = subprocess.Popen(
+                [DRIVER, f"--port={port}"], env=self.profile.env(self.display),
+                stdout=fd, stderr=fd)
+        finally:
+            os.close(fd)
         self.url = f"http://127.0.0.1:{port}"
         wait_until(self._driver_up, 10, what="WebKitWebDriver")
         caps = {"capabilities": {"alwaysMatch": {
@@ -273,7 +279,18 @@ class Session:
                 return json.loads(r.read() or b"{}").get("value")
         except urllib.error.HTTPError as e:
             detail = e.read().decode(errors="replace")
+            if "invalid session id" in detail or "Could not parse" in detail:
+                detail += "\n-- the program's and the driver's last output:\n" + self.log_tail()
             raise RuntimeError(f"WebDriver {method} {path}: {e.code} {detail}") from None
+
+    def log_tail(self, size=4000):
+        try:
+            with open(self.log_path, "rb") as f:
+                f.seek(0, os.SEEK_END)
+                f.seek(max(0, f.tell() - size))
+                return f.read().decode(errors="replace")
+        except (OSError, AttributeError):
+            return "(none)"
 
     def _session(self, method, path, body=None, timeout=30.0):
         return self._request(method, f"/session/{self.id}{path}", body, timeout)
