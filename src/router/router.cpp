@@ -55,6 +55,8 @@ std::string internal_error_text(std::string_view command) {
 
 void abort_on_stray_errors(bool on) { g_abort_on_stray_errors = on; }
 
+bool runs_on_pool(std::string_view app_command) { return app_command == "list_tasks"; }
+
 Router::Router(ManagedState& state, WorkerPool& pool)
     : state_(state),
       lanes_{[](std::function<void()> job) { job(); },
@@ -101,12 +103,13 @@ Reply Router::run(const std::string& name, const Json& args, AppHandle* app, Lis
 bool Router::dispatch_command(Call& call) {
   const bool app = in_table(kAppCommands, call.name);
   if (!app && !in_table(kQorCommands, call.name)) return false;
+  const bool serial = app && !runs_on_pool(call.name);
   auto moved = std::make_shared<Call>(std::move(call));
   auto job = [this, moved] {
     moved->respond(run(moved->name, moved->args, moved->app, moved->list_sink));
   };
-  if (app) lanes_.app(std::move(job));
-  else lanes_.qor(std::move(job));
+  if (serial) lanes_.app(std::move(job));
+  else lanes_.pool(std::move(job));
   return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Routes each named command of the page to its body. The name table decides,
 // once per call, which lane a call's work goes to: app commands run one at a
-// time in arrival order, Qor commands become jobs on the worker pool and
-// reply from there.
+// time in arrival order, Qor commands and the long whole-store reads become
+// jobs on the worker pool and reply from there.
 #include <array>
 #include <functional>
 #include <string>
@@ -43,8 +43,14 @@ struct Call {
 // the body and replies.
 struct Lanes {
   std::function<void(std::function<void()>)> app;
-  std::function<void(std::function<void()>)> qor;
+  std::function<void(std::function<void()>)> pool;
 };
+
+// App commands that only read and can take a good part of a second on a
+// large store. They need no place in the commands' order (the page reloads
+// after every write it makes), so they run on the pool and take the store's
+// lock in short slices: a write never waits behind one.
+bool runs_on_pool(std::string_view app_command);
 
 // A command body with its argument reading: reads its arguments in the order
 // of the command table, runs, and returns the reply value (nullptr for none).
@@ -69,8 +75,8 @@ extern const std::array<std::string_view, 35> kQorCommands;
 
 class Router {
  public:
-  // App commands run at once on the dispatching thread and Qor commands on
-  // `pool`, until set_lanes() says otherwise.
+  // App commands run at once on the dispatching thread, Qor commands and
+  // the long reads on `pool`, until set_lanes() says otherwise.
   Router(ManagedState& state, WorkerPool& pool);
 
   // The program's lanes: the runtime queues app commands on its command

@@ -22,8 +22,8 @@ Runtime::Runtime(Host& host, RuntimeConfig config)
   bind_all_commands(core_.router);
   core_.router.set_lanes(
       {[this](std::function<void()> job) { commands_.push(std::move(job)); },
-       // Qor commands only start a job on the pool, so they need not queue
-       // behind a long app command; both wait for setup.
+       // Qor commands and the long reads run on the pool, so they need not
+       // queue behind a long app command; both lanes wait for setup.
        [this](std::function<void()> job) {
          commands_.when_ready([this, job = std::move(job)] { core_.pool.post(job); });
        }});

@@ -1,5 +1,10 @@
 #include "src/commands/tasks/task_commands.hpp"
 
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
 #include "src/commands/achievements/achievement_notices.hpp"
 #include "src/commands/projects/store/project_store.hpp"
 #include "src/commands/tasks/store/done_task_figures.hpp"
@@ -53,11 +58,72 @@ TaskFields fields_of(const CreateTaskInput& input, std::string name) {
 
 }  // namespace
 
+// A whole-store list takes a good part of a second; a tick must not wait
+// behind it. So the rows come in slices, each under the lock for a few
+// milliseconds only, and are put in the list's order outside it. A task
+// changed meanwhile shows as it was when its slice was read, and the reload
+// that follows every write shows the rest.
+namespace {
+
+constexpr int kListSliceRows = 2000;
+
+// The list's own order: updated_at DESC, id ASC, both compared as bytes, as
+// the store's BINARY collation does.
+bool listed_before(const Task& a, const Task& b) {
+  if (int c = a.updated_at.compare(b.updated_at); c != 0) return c > 0;
+  return a.id < b.id;
+}
+
+// Absent when a row cannot be read.
+std::optional<std::vector<Task>> read_listed_tasks(db::Db& db,
+                                                   const std::optional<std::string>& project_id) {
+  std::vector<Task> tasks;
+  std::optional<std::int64_t> from = std::numeric_limits<std::int64_t>::min();
+  std::optional<db::DataStamp> first_stamp;
+  bool changed_meanwhile = false;
+  while (from) {
+    auto lock = db.lock();
+    db::DataStamp stamp = lock.conn().data_stamp();
+    if (!first_stamp) first_stamp = stamp;
+    changed_meanwhile = changed_meanwhile || stamp != *first_stamp;
+    try {
+      from = listed_task_slice(lock.conn(), project_id, *from, kListSliceRows, tasks);
+    } catch (const db::SqliteError&) {
+      return std::nullopt;
+    }
+  }
+  std::stable_sort(tasks.begin(), tasks.end(), listed_before);
+  // A task deleted and written again between two slices (an import) can be
+  // read twice; the later read is the one kept.
+  if (changed_meanwhile) {
+    std::unordered_set<std::string> seen;
+    std::vector<Task> unique;
+    unique.reserve(tasks.size());
+    for (auto it = tasks.rbegin(); it != tasks.rend(); ++it)
+      if (seen.insert(it->id).second) unique.push_back(std::move(*it));
+    std::reverse(unique.begin(), unique.end());
+    tasks = std::move(unique);
+  }
+  return tasks;
+}
+
+}  // namespace
+
 std::string list_tasks(db::Db& db, const std::optional<std::string>& project_id, ListSink* parts) {
-  auto lock = db.lock();
   return with_task_db_errors([&] {
     TaskListText list(parts);
-    each_listed_task(lock.conn(), project_id, [&](Task& task) { list.add(task); });
+    std::optional<std::vector<Task>> tasks = read_listed_tasks(db, project_id);
+    if (!tasks) {
+      // The one ordered statement, under one lock, fails the list exactly
+      // where the unreadable row falls, after the tasks before it.
+      auto lock = db.lock();
+      each_listed_task(lock.conn(), project_id, [&](Task& task) { list.add(task); });
+      return std::move(list).finish();
+    }
+    for (Task& task : *tasks) {
+      list.add(task);
+      task = Task();
+    }
     return std::move(list).finish();
   });
 }

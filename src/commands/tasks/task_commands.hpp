@@ -1,6 +1,7 @@
 #pragma once
-// The task commands. Each takes the Db lock for its whole store work and
-// fails with TaskError; a poisoned lock stops it fatally.
+// The task commands. Each takes the Db lock for its whole store work (the
+// list in short slices) and fails with TaskError; a poisoned lock stops it
+// fatally.
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,9 +17,9 @@ namespace kv {
 
 // Every task (of one project when `project_id` is given) with its project's
 // name and icon, most recently changed first, as the JSON text of the page's
-// form: the list can hold the whole store, so each row is written straight
-// into the reply's text as it is read.
-// With `parts`, a long list goes there in parts as it is read, and the text
+// form. The rows are read in slices, the lock let go between them, and put
+// in order once all are read; a task changed meanwhile may show as it was.
+// With `parts`, a long list goes there in parts as it is written, and the text
 // returned is then empty (list_sink.hpp).
 std::string list_tasks(db::Db& db, const std::optional<std::string>& project_id,
                        ListSink* parts = nullptr);

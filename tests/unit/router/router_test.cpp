@@ -101,11 +101,11 @@ TEST_F(RouterTest, UnboundCommandsAndMissingStateAnswerWithErrors) {
 
   ManagedState empty;
   Router bare(empty, pool);
-  bare.bind("list_tasks", [](CommandArgs& a) { a.db(); return Json(nullptr); });
+  bare.bind("get_analysis", [](CommandArgs& a) { a.db(); return Json(nullptr); });
   std::optional<Reply> got;
-  Call c{"list_tasks", Json::object(), &app, [&](Reply r) { got = std::move(r); }};
+  Call c{"get_analysis", Json::object(), &app, [&](Reply r) { got = std::move(r); }};
   EXPECT_TRUE(bare.dispatch_command(c));
-  EXPECT_EQ(got->error, "command list_tasks: `state` is not available yet");
+  EXPECT_EQ(got->error, "command get_analysis: `state` is not available yet");
 }
 
 TEST_F(RouterTest, QorCommandsReplyFromTheirTask) {
@@ -115,24 +115,26 @@ TEST_F(RouterTest, QorCommandsReplyFromTheirTask) {
 }
 
 // The table decides the lane once: the caller of dispatch_command never
-// looks a name up itself.
+// looks a name up itself. The whole-store list is an app command that runs
+// on the pool, so that no write waits behind it.
 TEST_F(RouterTest, EachCallGoesToTheLaneItsNameBelongsTo) {
   std::vector<std::string> lanes;
   std::vector<std::function<void()>> held;
   router.set_lanes({[&](std::function<void()> job) { lanes.push_back("app"); held.push_back(job); },
-                    [&](std::function<void()> job) { lanes.push_back("qor"); held.push_back(job); }});
+                    [&](std::function<void()> job) { lanes.push_back("pool"); held.push_back(job); }});
   std::vector<Reply> replies;
-  for (const char* name : {"list_tasks", "qor_unlock", "no_such_command"}) {
+  for (const char* name : {"get_analysis", "qor_unlock", "list_tasks", "no_such_command"}) {
     Call c{name, Json::object(), &app, [&](Reply r) { replies.push_back(std::move(r)); }};
     EXPECT_EQ(router.dispatch_command(c), std::string(name) != "no_such_command") << name;
   }
-  EXPECT_EQ(lanes, (std::vector<std::string>{"app", "qor"}));
+  EXPECT_EQ(lanes, (std::vector<std::string>{"app", "pool", "pool"}));
   // Nothing runs until a lane runs its job, and then it replies once.
   EXPECT_TRUE(replies.empty());
   for (auto& job : held) job();
-  ASSERT_EQ(replies.size(), 2u);
-  EXPECT_EQ(replies[0].value, "none");
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(replies[0].kind, Reply::Kind::Error) << "get_analysis without its period";
   EXPECT_EQ(replies[1].error, "command qor_unlock: `bridge` is not available yet");
+  EXPECT_EQ(replies[2].value, "none");
   EXPECT_TRUE(router.bound("list_tasks"));
   EXPECT_FALSE(router.bound("create_task"));
 }

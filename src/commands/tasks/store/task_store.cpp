@@ -1,5 +1,7 @@
 #include "src/commands/tasks/store/task_store.hpp"
 
+#include <limits>
+
 #include "src/db/row_ops.hpp"
 
 namespace kv {
@@ -17,6 +19,16 @@ constexpr const char* kListTasksSql =
     "         FROM tasks t JOIN projects p ON p.id = t.project_id\n"
     "         WHERE (?1 IS NULL OR t.project_id = ?1)\n"
     "         ORDER BY t.updated_at DESC, t.id ASC";
+
+// The same rows a slice at a time in rowid order, tasks first so that each
+// slice is a range of the table's own b-tree and never a sort of it.
+constexpr const char* kListedTaskSliceSql =
+    "SELECT t.id, t.project_id, t.name, t.description, t.value, t.score, t.status,\n"
+    "                t.created_at, t.updated_at, t.completed_at,\n"
+    "                p.name, p.icon, t.rowid\n"
+    "         FROM tasks t CROSS JOIN projects p ON p.id = t.project_id\n"
+    "         WHERE (?1 IS NULL OR t.project_id = ?1) AND t.rowid >= ?2\n"
+    "         ORDER BY t.rowid LIMIT ?3";
 
 constexpr const char* kProjectTasksSql =
     "SELECT id, project_id, name, description, value, score, status,\n"
@@ -136,6 +148,28 @@ void each_listed_task(db::Connection& conn, const std::optional<std::string>& pr
     task.project_icon = row.text(kProjectIconColumn);
     visit(task);
   }
+}
+
+std::optional<std::int64_t> listed_task_slice(db::Connection& conn,
+                                              const std::optional<std::string>& project_id,
+                                              std::int64_t from_rowid, int limit,
+                                              std::vector<Task>& out) {
+  constexpr int kRowidColumn = 12;
+  db::Statement stmt = conn.prepare(kListedTaskSliceSql);
+  stmt.bind({db::opt(project_id), from_rowid, std::int64_t{limit}});
+  std::optional<std::int64_t> last;
+  int read = 0;
+  while (stmt.step()) {
+    db::Row row = stmt.row();
+    Task task = task_from_row(row);
+    task.project_name = row.text(kProjectNameColumn);
+    task.project_icon = row.text(kProjectIconColumn);
+    out.push_back(std::move(task));
+    last = row.integer(kRowidColumn);
+    ++read;
+  }
+  if (read < limit || !last || *last == std::numeric_limits<std::int64_t>::max()) return std::nullopt;
+  return *last + 1;
 }
 
 void each_project_task(db::Connection& conn, const std::string& project_id,

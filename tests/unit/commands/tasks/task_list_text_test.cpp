@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 
 #include "src/commands/tasks/store/task_store.hpp"
@@ -84,6 +87,45 @@ TEST_F(TaskListText, EveryFieldFormIsWrittenAsTheTreeDumps) {
     EXPECT_EQ(parse_json(text), tree);
   }
   EXPECT_EQ(listed_as_tree(std::nullopt).size(), std::size(rows));
+}
+
+// The list is read in slices by rowid and put in order afterwards; with
+// nothing written meanwhile it must be the one ordered statement's list, to
+// the byte: ties on the time, ids whose bytes sort apart from their letters,
+// gaps and rowids at both ends of the range.
+TEST_F(TaskListText, AListOfManySlicesIsTheOrderedStatementsList) {
+  std::string home = default_project();
+  exec("INSERT INTO projects (id, name, icon, description, priority, status, is_default, created_at, "
+       "updated_at) VALUES ('q', 'Other', '📦', '', 2, 'active', 0, 'c', 'u')");
+  std::mt19937 random(20261218);
+  const char* id_parts[] = {"a", "B", "é", "日", "z", "0", "~"};
+  const char* times[] = {"2025-03-01T09:00:00+08:00", "2025-03-01T09:00:00Z",
+                         "2025-03-02T00:00:00+08:00", "2024-12-31T23:59:59.999+08:00"};
+  exec("BEGIN");
+  for (int i = 0; i < 5000; ++i) {
+    std::string id;
+    for (int k = 0; k < 3; ++k) id += id_parts[random() % std::size(id_parts)];
+    id += std::to_string(i);
+    add_task(id, random() % 3 ? home : "q", "task " + std::to_string(i), "", "normal",
+             1 + static_cast<int>(random() % 90), random() % 2 ? "done" : "pending",
+             times[random() % std::size(times)], std::nullopt);
+  }
+  exec("DELETE FROM tasks WHERE rowid % 7 = 3");
+  for (std::int64_t rowid : {std::numeric_limits<std::int64_t>::min() + 1, std::int64_t{-5},
+                             std::numeric_limits<std::int64_t>::max()})
+    exec("INSERT INTO tasks (rowid, id, project_id, name, value, score, status, created_at, updated_at) "
+         "VALUES (?1, 'edge' || ?1, ?2, 'edge', 'normal', 1, 'pending', 'c', ?3)",
+         {rowid, home, std::string(times[0])});
+  exec("COMMIT");
+
+  for (const std::optional<std::string>& project :
+       {std::optional<std::string>(), std::optional<std::string>("q")}) {
+    SCOPED_TRACE(project.value_or("every project"));
+    Json tree = listed_as_tree(project);
+    EXPECT_GT(tree.size(), project ? 1000u : 4000u);
+    EXPECT_EQ(listed_as_text({{"projectId", project ? Json(*project) : Json(nullptr)}}),
+              tree.dump(-1, ' ', true));
+  }
 }
 
 TEST_F(TaskListText, AnEmptyStoreIsAnEmptyList) {
