@@ -43,6 +43,17 @@ FileError::FileError(int code, std::filesystem::path path)
 
 namespace {
 
+// A new file at `path`, or an empty Fd with errno set.
+Fd open_new(const fs::path& path, mode_t mode) {
+  return Fd(file_env().open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+}
+
+fs::path folder_of(const fs::path& path) {
+  return path.parent_path().empty() ? fs::path(".") : path.parent_path();
+}
+
+}  // namespace
+
 void write_all(int fd, std::string_view bytes, const fs::path& path) {
   for (size_t off = 0; off < bytes.size();) {
     ssize_t n = file_env().write(fd, bytes.data() + off, bytes.size() - off);
@@ -54,22 +65,36 @@ void write_all(int fd, std::string_view bytes, const fs::path& path) {
   }
 }
 
-// The new file beside `target`, created exclusively under a random name.
-Fd create_temp_beside(const fs::path& target, fs::path& temp) {
-  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  std::random_device rd;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", rd());
-    temp = dir / ("." + target.filename().string() + suffix);
-    Fd fd(file_env().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.valid()) return fd;
-    if (errno != EEXIST) throw FileError(errno, temp);
-  }
-  throw FileError(EEXIST, temp);
+void sync(int fd, const fs::path& path) {
+  if (file_env().fsync(fd) != 0) throw FileError(errno, path);
 }
 
-}  // namespace
+Fd create_new_file(const fs::path& path, mode_t mode) {
+  Fd fd = open_new(path, mode);
+  if (!fd.valid()) throw FileError(errno, path);
+  return fd;
+}
+
+void write_new_file(const fs::path& path, std::string_view bytes, mode_t mode) {
+  Fd fd = create_new_file(path, mode);
+  try {
+    write_all(fd.get(), bytes, path);
+    sync(fd.get(), path);
+    if (::close(fd.release()) != 0) throw FileError(errno, path);
+  } catch (...) {
+    file_env().unlink(path.c_str());
+    throw;
+  }
+}
+
+void rename_file(const fs::path& from, const fs::path& to) {
+  if (file_env().rename(from.c_str(), to.c_str()) != 0) throw FileError(errno, to);
+}
+
+void sync_folder(const fs::path& path) {
+  Fd folder(file_env().open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (folder.valid()) (void)file_env().fsync(folder.get());
+}
 
 void replace_file(const fs::path& chosen, std::string_view bytes) {
   std::error_code ec;
@@ -81,25 +106,16 @@ void replace_file(const fs::path& chosen, std::string_view bytes) {
   struct stat old{};
   const bool replaces_file = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
-  fs::path temp;
-  Fd fd = create_temp_beside(target, temp);
-  try {
-    // Lets the start-up pass of another copy sharing the folder tell this
-    // file from one a killed writer left.
-    (void)::flock(fd.get(), LOCK_EX | LOCK_NB);
-    if (replaces_file) (void)::fchmod(fd.get(), old.st_mode & 07777);
-    write_all(fd.get(), bytes, temp);
-    if (file_env().fsync(fd.get()) != 0) throw FileError(errno, temp);
-    if (::close(fd.release()) != 0) throw FileError(errno, temp);
-    if (file_env().rename(temp.c_str(), target.c_str()) != 0) throw FileError(errno, target);
-  } catch (...) {
-    file_env().unlink(temp.c_str());
-    throw;
-  }
-  // The rename itself reaches the disk with the folder.
-  fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  Fd folder(file_env().open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-  if (folder.valid()) (void)file_env().fsync(folder.get());
+  std::random_device rd;
+  StagedFile staged = StagedFile::create(folder_of(target), [&] {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", rd());
+    return "." + target.filename().string() + suffix;
+  }, 0666);
+  if (replaces_file) (void)::fchmod(staged.fd(), old.st_mode & 07777);
+  staged.write(bytes);
+  staged.sync();
+  staged.rename_over(target);
 }
 
 bool is_replace_temp_name(std::string_view name) {
@@ -124,6 +140,13 @@ Fd open_for_reading(const fs::path& path, ReadOpen how) {
   if (::fstat(fd.get(), &st) != 0) throw FileError(errno, path);
   if (S_ISREG(st.st_mode)) return fd;
   throw FileError(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile, path);
+}
+
+Fd open_folder(const fs::path& path, ReadOpen how) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (how.follow_link ? 0 : O_NOFOLLOW);
+  Fd fd(file_env().open(path.c_str(), flags, 0));
+  if (!fd.valid()) throw FileError(errno, path);
+  return fd;
 }
 
 Fd open_regular_file(const fs::path& path, std::string& error) {
@@ -200,8 +223,7 @@ PrivateFile PrivateFile::create(const fs::path& dir, const std::string& fallback
   }
 
   fs::path named = dir / fallback_name;
-  Fd fd(file_env().open(named.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.valid()) throw FileError(errno, named);
+  Fd fd = create_new_file(named, 0600);
   PrivateFile file(std::move(fd), std::move(named), true);
   // A new file no one else has opened yet: the lock cannot be refused.
   (void)::flock(file.fd(), LOCK_EX | LOCK_NB);
@@ -225,6 +247,58 @@ std::string PrivateFile::read_whole() const {
     bytes.append(buf, static_cast<size_t>(n));
     at += n;
   }
+}
+
+StagedFile::StagedFile(Fd fd, fs::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : fd_(std::move(other.fd_)), path_(std::move(other.path_)), placed_(std::exchange(other.placed_, true)) {}
+
+StagedFile::~StagedFile() {
+  if (!placed_) file_env().unlink(path_.c_str());
+}
+
+StagedFile StagedFile::create(const fs::path& dir, const std::function<std::string()>& next_name,
+                              mode_t mode) {
+  fs::path path;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    path = dir / next_name();
+    Fd fd = open_new(path, mode);
+    if (fd.valid()) {
+      // A new file no one else has opened yet: the lock cannot be refused.
+      (void)::flock(fd.get(), LOCK_EX | LOCK_NB);
+      return StagedFile(std::move(fd), std::move(path));
+    }
+    if (errno != EEXIST) throw FileError(errno, path);
+  }
+  throw FileError(EEXIST, path);
+}
+
+void StagedFile::write(std::string_view bytes) { write_all(fd_.get(), bytes, path_); }
+
+void StagedFile::set_mode(mode_t mode) {
+  if (::fchmod(fd_.get(), mode) != 0) throw FileError(errno, path_);
+}
+
+void StagedFile::sync() {
+  files::sync(fd_.get(), path_);
+  if (::close(fd_.release()) != 0) throw FileError(errno, path_);
+}
+
+void StagedFile::rename_over(const fs::path& target) {
+  rename_file(path_, target);
+  placed_ = true;
+  sync_folder(folder_of(path_));
+}
+
+bool StagedFile::link_as(const fs::path& target) {
+  const int linked = file_env().link(path_.c_str(), target.c_str());
+  const int error = errno;
+  file_env().unlink(path_.c_str());
+  placed_ = true;
+  if (linked != 0 && error != EEXIST) throw FileError(error, target);
+  sync_folder(folder_of(path_));
+  return linked == 0;
 }
 
 }  // namespace kv::files

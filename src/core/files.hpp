@@ -1,11 +1,16 @@
 #pragma once
 // Files read whole, files replaced whole, and the one owner of a file
-// descriptor. Every file the program replaces (export archive, review logs,
-// settings files of the desktop) goes through replace_file, so a crash or a
-// full disk leaves either the old file or the new one, never half of one.
+// descriptor. Every file the program opens by path is opened here, through
+// file_env(), so a fault test reaches each writer. Every file the program
+// replaces (export archive, review logs, settings files of the desktop) goes
+// through replace_file or a StagedFile, so a crash or a full disk leaves
+// either the old file or the new one, never half of one.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,6 +51,31 @@ class FileError : public std::runtime_error {
   std::filesystem::path path_;
 };
 
+// Writes all of `bytes` to `fd`, going on after a short or an interrupted
+// write. Throws FileError naming `path`.
+void write_all(int fd, std::string_view bytes, const std::filesystem::path& path);
+
+// Brings what was written to `fd` to the disk (fsync). Throws FileError
+// naming `path`.
+void sync(int fd, const std::filesystem::path& path);
+
+// Creates the file at `path` for reading and writing, with `mode` less the
+// umask. Never over a file that is there, nor through a link (O_EXCL), so
+// the file is this caller's own. Throws FileError.
+Fd create_new_file(const std::filesystem::path& path, mode_t mode);
+
+// Creates `path` as create_new_file does, writes `bytes` and brings them to
+// the disk. A failure removes the file again. Throws FileError.
+void write_new_file(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0666);
+
+// Renames `from` over `to`, which must lie on the same file system (EXDEV
+// otherwise). Throws FileError naming `to`.
+void rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Syncs the folder at `path`, so a rename or a link into it lasts. A folder
+// that cannot be opened or synced is let be: the change itself is made.
+void sync_folder(const std::filesystem::path& path);
+
 // Replaces `target` with `bytes`: the bytes go to a new file in the same
 // folder, reach the disk (fsync), and are renamed over the target, and the
 // folder is synced so the rename lasts too. Its system calls go through
@@ -80,6 +110,11 @@ struct ReadOpen {
 // A read-only descriptor of the regular file at `path`. Throws FileError:
 // the open's own error, EISDIR for a folder, kNotRegularFile for the rest.
 Fd open_for_reading(const std::filesystem::path& path, ReadOpen how = {});
+
+// A read-only descriptor of the folder at `path`, to lock it (flock) or to
+// sync it. Throws FileError: the open's own error, ENOTDIR for anything but a
+// folder.
+Fd open_folder(const std::filesystem::path& path, ReadOpen how = {});
 
 // open_for_reading without the throw: an empty Fd, with `error` set to the
 // failure's text.
@@ -132,6 +167,52 @@ class PrivateFile {
   Fd fd_;
   std::filesystem::path path_;
   bool named_;
+};
+
+// A file written under a temporary name in the folder of the file it will
+// become, then put in place whole (rename_over, link_as): a crash or a full
+// disk part way leaves the target as it was. It is locked (flock) while it
+// lives, so a start-up pass can tell a stale one from one in use, and
+// removed when the object goes unless it was put in place. Its system calls
+// go through file_env().
+class StagedFile {
+ public:
+  // Creates the file in `dir` under the name `next_name` gives, asking it
+  // again while a name is taken, with `mode` less the umask. Throws
+  // FileError naming the file it tried.
+  static StagedFile create(const std::filesystem::path& dir,
+                           const std::function<std::string()>& next_name, mode_t mode);
+
+  StagedFile(StagedFile&& other) noexcept;
+  StagedFile& operator=(StagedFile&&) = delete;
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  ~StagedFile();
+
+  // Open for reading and writing until sync().
+  int fd() const { return fd_.get(); }
+  const std::filesystem::path& path() const { return path_; }
+
+  // Each throws FileError naming path().
+  void write(std::string_view bytes);
+  void set_mode(mode_t mode);
+  // Brings the file to the disk and closes it: nothing more is written.
+  void sync();
+
+  // After sync(): renames the file over `target` and syncs the folder.
+  // Throws FileError naming `target`.
+  void rename_over(const std::filesystem::path& target);
+  // After sync(): links the file in as `target`, unless something is there
+  // already (false), and removes the temporary name either way. Throws
+  // FileError naming `target`.
+  bool link_as(const std::filesystem::path& target);
+
+ private:
+  StagedFile(Fd fd, std::filesystem::path path);
+
+  Fd fd_;
+  std::filesystem::path path_;
+  bool placed_ = false;
 };
 
 }  // namespace kv::files

@@ -1,9 +1,11 @@
 #pragma once
 // A file system that fails where a test tells it to, on top of the real one:
-// a disk that fills up part way through the writes (ENOSPC), and a system
+// a disk that fills up part way through the writes (ENOSPC) or goes bad
+// (EIO, on a write or on the fsync that reports it), and a system
 // that refuses to put a new file in place (rename, and link, the key file's
 // way in). Installed for the lifetime of a ScopedFileEnv.
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 
 #include "src/core/file_env.hpp"
@@ -15,16 +17,24 @@ class FaultyFileEnv : public files::FileEnv {
   // Lets `bytes` more bytes through in all: the write that reaches the mark
   // writes what still fits, and every write after it fails with ENOSPC.
   void fill_disk_after(size_t bytes);
+  // The same with EIO: a disk that goes bad part way through the writes.
+  void break_disk_after(size_t bytes);
+  // Every fsync fails with EIO, as a write the disk could not make is
+  // reported when the file is brought to it.
+  void fail_syncs();
   // Every rename and link fails with `error`.
   void refuse_renames(int error = EIO);
 
   ssize_t write(int fd, const void* data, size_t size) override;
+  int fsync(int fd) override;
   int rename(const char* from, const char* to) override;
   int link(const char* from, const char* to) override;
 
  private:
   std::atomic<bool> disk_limited_{false};
   std::atomic<size_t> room_{0};
+  std::atomic<int> write_error_{ENOSPC};
+  std::atomic<bool> syncs_fail_{false};
   std::atomic<int> rename_error_{0};
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,176 @@ TEST(Fd, ClosesOnceAndHandsOver) {
   EXPECT_EQ(second.release(), raw);
   EXPECT_FALSE(second.valid());
   EXPECT_EQ(::close(raw), 0);  // still open: release() gave it up unclosed
+}
+
+// Names and contents of what `dir` holds.
+std::map<std::string, std::string> contents_of(const fs::path& dir) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::directory_iterator(dir)) found[entry.path().filename()] = read(entry.path());
+  return found;
+}
+
+std::string staged_name() { return "staged.tmp"; }
+
+TEST(StagedFile, TakesItsPlaceWholeOrGoes) {
+  test::TempDir dir;
+  const fs::path target = dir.path() / "app";
+  std::ofstream(target) << "old";
+  {
+    files::StagedFile staged = files::StagedFile::create(dir.path(), staged_name, 0600);
+    staged.write("never placed");
+    EXPECT_EQ(read(staged.path()), "never placed");
+  }
+  EXPECT_EQ(contents_of(dir.path()), (std::map<std::string, std::string>{{"app", "old"}}));
+
+  files::StagedFile staged = files::StagedFile::create(dir.path(), staged_name, 0600);
+  staged.write("new");
+  staged.set_mode(0750);
+  staged.sync();
+  files::StagedFile moved = std::move(staged);
+  moved.rename_over(target);
+  EXPECT_EQ(contents_of(dir.path()), (std::map<std::string, std::string>{{"app", "new"}}));
+  struct stat st{};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+}
+
+TEST(StagedFile, ALinkIntoPlaceNeverReplacesWhatIsThere) {
+  test::TempDir dir;
+  const fs::path target = dir.path() / "key";
+  for (const char* text : {"first", "second"}) {
+    files::StagedFile staged = files::StagedFile::create(dir.path(), staged_name, 0600);
+    staged.write(text);
+    staged.sync();
+    EXPECT_EQ(staged.link_as(target), std::string(text) == "first") << text;
+  }
+  EXPECT_EQ(contents_of(dir.path()), (std::map<std::string, std::string>{{"key", "first"}}));
+}
+
+TEST(StagedFile, ATakenNameIsAskedForAgain) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "a") << "mine";
+  std::vector<std::string> names = {"a", "b"};
+  size_t asked = 0;
+  files::StagedFile staged = files::StagedFile::create(dir.path(), [&] { return names[asked++]; }, 0600);
+  EXPECT_EQ(staged.path(), dir.path() / "b");
+  EXPECT_EQ(read(dir.path() / "a"), "mine");
+  try {
+    files::StagedFile::create(dir.path() / "absent", staged_name, 0600);
+    ADD_FAILURE() << "made a file in a missing folder";
+  } catch (const files::FileError& e) {
+    EXPECT_EQ(e.code(), ENOENT);
+    EXPECT_EQ(e.path(), dir.path() / "absent" / "staged.tmp");
+  }
+}
+
+// Each way of putting a file on the disk, on a disk that fills up or goes bad
+// part way and on one whose fsync reports a failed write: the writer fails
+// with the system's reason and the folder holds what it held before, the old
+// file whole and nothing half-written beside it.
+TEST(FileWriters, AFullOrFailingDiskLeavesTheFolderAsItWas) {
+  const std::string text = "a new text longer than the room";
+  const struct {
+    const char* writer;
+    void (*write)(const fs::path& target, const std::string& text);
+    bool over_old;  // replaces a file that is there
+  } writers[] = {
+      {"replace", [](const fs::path& t, const std::string& b) { files::replace_file(t, b); }, true},
+      {"staged and renamed",
+       [](const fs::path& t, const std::string& b) {
+         files::StagedFile staged = files::StagedFile::create(t.parent_path(), staged_name, 0600);
+         staged.write(b);
+         staged.sync();
+         staged.rename_over(t);
+       },
+       true},
+      {"staged and linked",
+       [](const fs::path& t, const std::string& b) {
+         files::StagedFile staged = files::StagedFile::create(t.parent_path(), staged_name, 0600);
+         staged.write(b);
+         staged.sync();
+         staged.link_as(t);
+       },
+       false},
+      {"new file", [](const fs::path& t, const std::string& b) { files::write_new_file(t, b); }, false},
+  };
+  const struct {
+    const char* fault;
+    void (*arrange)(test::FaultyFileEnv&);
+    int code;
+  } faults[] = {
+      {"full disk", [](test::FaultyFileEnv& env) { env.fill_disk_after(5); }, ENOSPC},
+      {"bad disk", [](test::FaultyFileEnv& env) { env.break_disk_after(5); }, EIO},
+      {"failed sync", [](test::FaultyFileEnv& env) { env.fail_syncs(); }, EIO},
+  };
+  for (const auto& w : writers) {
+    for (const auto& f : faults) {
+      SCOPED_TRACE(std::string(w.writer) + ", " + f.fault);
+      test::TempDir dir;
+      const fs::path target = dir.path() / "file";
+      std::ofstream(dir.path() / "other") << "other";
+      if (w.over_old) std::ofstream(target) << "old";
+      const auto before = contents_of(dir.path());
+      test::FaultyFileEnv env;
+      f.arrange(env);
+      {
+        test::ScopedFileEnv faulty(env);
+        try {
+          w.write(target, text);
+          ADD_FAILURE() << "the write succeeded";
+        } catch (const files::FileError& e) {
+          EXPECT_EQ(e.code(), f.code);
+          EXPECT_STREQ(e.what(), std::strerror(f.code));
+        }
+      }
+      EXPECT_EQ(contents_of(dir.path()), before);
+    }
+  }
+}
+
+TEST(FileWriters, ARenameNamesItsTargetAndANewFileNeverReplacesOne) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "from") << "from";
+  try {
+    files::rename_file(dir.path() / "from", dir.path() / "absent" / "to");
+    ADD_FAILURE() << "renamed into a missing folder";
+  } catch (const files::FileError& e) {
+    EXPECT_EQ(e.code(), ENOENT);
+    EXPECT_EQ(e.path(), dir.path() / "absent" / "to");
+  }
+  files::rename_file(dir.path() / "from", dir.path() / "to");
+  try {
+    files::write_new_file(dir.path() / "to", "over");
+    ADD_FAILURE() << "wrote over a file";
+  } catch (const files::FileError& e) {
+    EXPECT_EQ(e.code(), EEXIST);
+  }
+  EXPECT_EQ(contents_of(dir.path()), (std::map<std::string, std::string>{{"to", "from"}}));
+}
+
+TEST(OpenFolder, OpensAFolderOnlyAndALinkOnlyWhenToldTo) {
+  test::TempDir dir;
+  fs::create_directories(dir.path() / "real");
+  std::ofstream(dir.path() / "plain") << "x";
+  fs::create_directory_symlink(dir.path() / "real", dir.path() / "link");
+  EXPECT_TRUE(files::open_folder(dir.path() / "link").valid());
+  const struct {
+    fs::path path;
+    int code;
+  } refused[] = {
+      // A link not followed is no folder either.
+      {dir.path() / "plain", ENOTDIR},
+      {dir.path() / "link", ENOTDIR},
+      {dir.path() / "absent", ENOENT},
+  };
+  for (const auto& c : refused) {
+    try {
+      files::open_folder(c.path, {.follow_link = false});
+      ADD_FAILURE() << "opened " << c.path;
+    } catch (const files::FileError& e) {
+      EXPECT_EQ(e.code(), c.code) << c.path;
+    }
+  }
 }
 
 // The mode of the file `fd` holds, and whether another open of `path` can
