@@ -1,6 +1,5 @@
 #include "src/secrets/key_file.hpp"
 
-#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "src/core/clock.hpp"
@@ -31,13 +31,6 @@ namespace {
 
 using files::Fd;
 using files::file_env;
-
-// Every write of the key file goes through file_env(), where a test can make
-// the disk fill up or the system refuse the link into place.
-void sync_folder(const std::filesystem::path& dir) {
-  Fd dir_fd(file_env().open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-  if (dir_fd.get() >= 0) file_env().fsync(dir_fd.get());
-}
 
 // What the key file held when it was read, and which file that was.
 struct Inspected {
@@ -116,17 +109,7 @@ void set_aside(const std::filesystem::path& path, const Inspected& damaged) {
   }
   if (file_env().unlink(path.c_str()) != 0 && errno != ENOENT)
     fail("cannot set the damaged key file aside", path, errno);
-  sync_folder(path.parent_path());
-}
-
-void write_all(int fd, const std::string& text, const std::filesystem::path& path) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = file_env().write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail("cannot write the key file", path, errno);
-    done += static_cast<size_t>(n);
-  }
+  files::sync_folder(path.parent_path());
 }
 
 // Writes a new key to a private temporary file, then links it into place:
@@ -138,30 +121,27 @@ void create_key_file(const std::filesystem::path& path, const KeyBytes& key) {
   std::filesystem::create_directories(dir.parent_path(), ec);
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) fail("cannot create the folder", dir, errno);
 
-  const auto tmp = dir / ("master.key." + new_uuid_v4() + ".tmp");
-  {
-    Fd fd(file_env().open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd.get() < 0) fail("cannot create the key file", tmp, errno);
-    std::string text = encode_key(key) + "\n";
-    try {
-      write_all(fd.get(), text, tmp);
-    } catch (...) {
-      OPENSSL_cleanse(text.data(), text.size());
-      file_env().unlink(tmp.c_str());
-      throw;
-    }
-    OPENSSL_cleanse(text.data(), text.size());
-    if (file_env().fsync(fd.get()) != 0) {
-      int err = errno;
-      file_env().unlink(tmp.c_str());
-      fail("cannot write the key file", tmp, err);
-    }
+  std::optional<files::StagedFile> staged;
+  try {
+    staged.emplace(files::StagedFile::create(
+        dir, [] { return "master.key." + new_uuid_v4() + ".tmp"; }, 0600));
+  } catch (const files::FileError& e) {
+    fail("cannot create the key file", e.path(), e.code());
   }
-  int linked = file_env().link(tmp.c_str(), path.c_str());
-  int err = errno;
-  file_env().unlink(tmp.c_str());
-  if (linked != 0 && err != EEXIST) fail("cannot create the key file", path, err);
-  sync_folder(dir);
+  std::string text = encode_key(key) + "\n";
+  try {
+    staged->write(text);
+    OPENSSL_cleanse(text.data(), text.size());
+    staged->sync();
+  } catch (const files::FileError& e) {
+    OPENSSL_cleanse(text.data(), text.size());
+    fail("cannot write the key file", e.path(), e.code());
+  }
+  try {
+    staged->link_as(path);
+  } catch (const files::FileError& e) {
+    fail("cannot create the key file", path, e.code());
+  }
 }
 
 }  // namespace

@@ -1,13 +1,9 @@
 #include "src/updates/staged_executable.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <string>
-#include <vector>
 
 #include "src/updates/update_error.hpp"
 
@@ -20,40 +16,50 @@ namespace {
                     what + ": " + std::strerror(code));
 }
 
+// ".{name}.update-" and six letters or digits.
+files::StagedFile stage_beside(const std::filesystem::path& target) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device rd;
+  try {
+    return files::StagedFile::create(target.parent_path(), [&] {
+      std::string name = "." + target.filename().string() + ".update-";
+      for (int i = 0; i < 6; ++i) name += kLetters[rd() % (sizeof kLetters - 1)];
+      return name;
+    }, 0600);
+  } catch (const files::FileError& e) {
+    failed(e.code(), "cannot create a file in " + target.parent_path().string());
+  }
+}
+
 }  // namespace
 
-StagedExecutable::StagedExecutable(std::filesystem::path target) : target_(std::move(target)) {
-  std::string pattern =
-      (target_.parent_path() / ("." + target_.filename().string() + ".update-XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) failed(errno, "cannot create a file in " + target_.parent_path().string());
-  fd_ = files::Fd(fd);
-  path_ = name.data();
-}
-
-StagedExecutable::~StagedExecutable() {
-  if (!committed_) ::unlink(path_.c_str());
-}
+StagedExecutable::StagedExecutable(std::filesystem::path target)
+    : target_(std::move(target)), file_(stage_beside(target_)) {}
 
 void StagedExecutable::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed(errno, "cannot write " + path_.string());
-    bytes.remove_prefix(static_cast<size_t>(n));
+  try {
+    file_.write(bytes);
+  } catch (const files::FileError& e) {
+    failed(e.code(), "cannot write " + path().string());
   }
 }
 
 void StagedExecutable::commit() {
-  if (::fchmod(fd_.get(), 0755) != 0) failed(errno, "cannot make " + path_.string() + " executable");
-  if (::fsync(fd_.get()) != 0) failed(errno, "cannot write " + path_.string() + " to the disk");
-  if (::rename(path_.c_str(), target_.c_str()) != 0)
-    failed(errno, "cannot put " + path_.string() + " in place of " + target_.string());
-  committed_ = true;
-  files::Fd folder(::open(target_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.valid()) (void)::fsync(folder.get());
+  try {
+    file_.set_mode(0755);
+  } catch (const files::FileError& e) {
+    failed(e.code(), "cannot make " + path().string() + " executable");
+  }
+  try {
+    file_.sync();
+  } catch (const files::FileError& e) {
+    failed(e.code(), "cannot write " + path().string() + " to the disk");
+  }
+  try {
+    file_.rename_over(target_);
+  } catch (const files::FileError& e) {
+    failed(e.code(), "cannot put " + path().string() + " in place of " + target_.string());
+  }
 }
 
 }  // namespace kv::updates

@@ -16,14 +16,11 @@ class StagedExecutable {
   // "updater.not_writable" when the folder refuses a new file,
   // "updater.install_failed" for any other failure.
   explicit StagedExecutable(std::filesystem::path target);
-  ~StagedExecutable();
-  StagedExecutable(const StagedExecutable&) = delete;
-  StagedExecutable& operator=(const StagedExecutable&) = delete;
 
   void write(std::string_view bytes);
   // The open file, for reading back what was written.
-  int fd() const { return fd_.get(); }
-  const std::filesystem::path& path() const { return path_; }
+  int fd() const { return file_.fd(); }
+  const std::filesystem::path& path() const { return file_.path(); }
 
   // Makes the file executable (0755), brings it to the disk and renames it
   // over the target; the folder is synced so the rename lasts too.
@@ -31,9 +28,7 @@ class StagedExecutable {
 
  private:
   std::filesystem::path target_;
-  std::filesystem::path path_;
-  files::Fd fd_;
-  bool committed_ = false;
+  files::StagedFile file_;
 };
 
 }  // namespace kv::updates

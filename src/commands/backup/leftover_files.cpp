@@ -1,6 +1,5 @@
 #include "src/commands/backup/leftover_files.hpp"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -36,8 +35,20 @@ std::vector<fs::path> entries_of(const fs::path& dir, fs::file_type type, Wanted
   return found;
 }
 
-// Locks `fd` unless a live process holds it; a killed one holds nothing.
-bool lock_unheld(int fd) { return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+// Opens `path` (a folder or a file, never through a link) and locks it,
+// unless a live process holds it; a killed one holds nothing. An empty Fd
+// when it cannot be opened or is held.
+template <typename Open>
+Fd lock_unheld(const fs::path& path, Open open) {
+  Fd fd;
+  try {
+    fd = open(path, files::ReadOpen{.follow_link = false});
+  } catch (const files::FileError&) {
+    return Fd();
+  }
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return Fd();
+  return fd;
+}
 
 // The manifest's entries; none when the import never wrote a whole one, as
 // it does just before its commit. Throws std::runtime_error when the
@@ -67,9 +78,9 @@ std::optional<fs::path> committed_target(db::Connection& conn, const fs::path& d
 
 void finish_folder(db::Connection& conn, const fs::path& data_dir, const fs::path& folder,
                    LeftoverReport& report) {
-  Fd lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  Fd lock = lock_unheld(folder, files::open_folder);
   // Held by a running import of another copy that shares this data folder.
-  if (!lock_unheld(lock.get())) return;
+  if (!lock.valid()) return;
   std::vector<StagedLog> logs;
   try {
     logs = read_manifest(folder);
@@ -117,9 +128,9 @@ void remove_stale_temp_files(const fs::path& data_dir, LeftoverReport& report) {
   auto files = entries_of(data_dir, fs::file_type::regular,
                           [](const std::string& name) { return files::is_replace_temp_name(name); });
   for (const fs::path& file : files) {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Fd fd = lock_unheld(file, files::open_for_reading);
     // Held by an export of another copy that is writing it right now.
-    if (!lock_unheld(fd.get())) continue;
+    if (!fd.valid()) continue;
     if (::unlink(file.c_str()) == 0) ++report.temp_files_removed;
     else report.problems.push_back("cannot remove " + path_text(file) + ": " + std::strerror(errno));
   }

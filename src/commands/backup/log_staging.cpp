@@ -1,6 +1,5 @@
 #include "src/commands/backup/log_staging.hpp"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -19,23 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void throw_errno() { throw BackupError::io(std::strerror(errno)); }
-
 void write_synced(const fs::path& path, const std::string& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw_errno();
-  for (size_t off = 0; off < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int saved = errno;
-      ::close(fd);
-      errno = saved;
-      throw_errno();
-    }
-    off += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) throw_errno();
+  with_backup_file_errors([&] { files::write_new_file(path, bytes); });
 }
 
 }  // namespace
@@ -68,8 +52,12 @@ void move_staged_log(const fs::path& staged, const fs::path& target) {
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   if (ec) throw BackupError::io(ec.message());
-  if (::rename(staged.c_str(), target.c_str()) == 0) return;
-  if (errno != EXDEV) throw_errno();
+  try {
+    files::rename_file(staged, target);
+    return;
+  } catch (const files::FileError& e) {
+    if (e.code() != EXDEV) throw BackupError::io(e.what());
+  }
   // The logs folder lives on another file system: copy instead.
   std::string bytes;
   try {
@@ -96,13 +84,12 @@ StagedLogs::StagedLogs(ZipReader& archive, const std::vector<LogTarget>& targets
     else if (ec || attempt > 16) throw BackupError::io(ec ? ec.message() : "no staging folder");
   }
   try {
-    lock_fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock_fd_ < 0 || ::flock(lock_fd_, LOCK_EX) != 0) throw_errno();
+    lock_ = with_backup_file_errors([&] { return files::open_folder(folder_); });
+    if (::flock(lock_.get(), LOCK_EX) != 0) throw BackupError::io(std::strerror(errno));
     stage_all(archive, targets);
   } catch (...) {
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
-    if (lock_fd_ >= 0) ::close(lock_fd_);
     throw;
   }
 }
@@ -121,14 +108,13 @@ void StagedLogs::stage_all(ZipReader& archive, const std::vector<LogTarget>& tar
   // The manifest, and the names of the staged files with it, are on disk
   // before the commit that makes them the committed version.
   write_synced(folder_ / std::string(kManifestName), manifest_text(manifest));
-  if (::fsync(lock_fd_) != 0) throw_errno();
+  with_backup_file_errors([&] { files::sync(lock_.get(), folder_); });
 }
 
 StagedLogs::~StagedLogs() {
   if (folder_.empty()) return;
   std::error_code ignored;
   fs::remove_all(folder_, ignored);
-  ::close(lock_fd_);
 }
 
 void StagedLogs::install() {

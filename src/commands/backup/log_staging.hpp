@@ -12,6 +12,7 @@
 
 #include "src/commands/backup/backup_data.hpp"
 #include "src/commands/backup/staging_manifest.hpp"
+#include "src/core/files.hpp"
 #include "src/formats/zip_reader.hpp"
 
 namespace kv {
@@ -62,7 +63,7 @@ class StagedLogs {
   void stage_all(ZipReader& archive, const std::vector<LogTarget>& targets);
 
   std::filesystem::path folder_;
-  int lock_fd_ = -1;
+  files::Fd lock_;
   std::vector<Item> items_;
 };
 

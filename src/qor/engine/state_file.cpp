@@ -1,8 +1,6 @@
 #include "src/qor/engine/state_file.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -46,12 +44,12 @@ std::string sealed(const std::string& plain) { return plain.empty() ? plain : se
 // older one that others could read is made private first, so the text that
 // replaces it is never readable by others, not even for a moment.
 void make_private(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    ::close(fd);
+  try {
+    files::create_new_file(path, 0600);
     return;
+  } catch (const files::FileError& e) {
+    if (e.code() != EEXIST) throw;
   }
-  if (errno != EEXIST) throw files::FileError(errno, path);
   if (::chmod(path.c_str(), 0600) != 0) throw files::FileError(errno, path);
 }
 

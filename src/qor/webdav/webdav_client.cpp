@@ -1,10 +1,6 @@
 #include "src/qor/webdav/webdav_client.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <system_error>
@@ -52,18 +48,6 @@ http::ClientOptions http_options(const WebdavOptions& options) {
   o.cancellation = options.cancellation;
   o.ca_file = options.ca_file;
   return o;
-}
-
-// Writes every piece to `fd`, or throws files::FileError.
-void write_all(int fd, std::string_view piece, const std::filesystem::path& path) {
-  while (!piece.empty()) {
-    const ssize_t n = ::write(fd, piece.data(), piece.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw files::FileError(errno, path);
-    }
-    piece.remove_prefix(static_cast<size_t>(n));
-  }
 }
 
 }  // namespace
@@ -166,11 +150,10 @@ uint64_t WebdavClient::download_to_file(std::string_view name,
   auto response = send(std::move(req));
   webdav_check_status(response->status());
 
-  files::Fd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (!fd.valid()) throw files::FileError(errno, target);
+  files::Fd fd = files::create_new_file(target, 0600);
   try {
     return response->read_body_to(
-        [&](std::string_view piece) { write_all(fd.get(), piece, target); });
+        [&](std::string_view piece) { files::write_all(fd.get(), piece, target); });
   } catch (const http::Error& e) {
     std::error_code ignored;
     std::filesystem::remove(target, ignored);
