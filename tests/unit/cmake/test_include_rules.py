@@ -92,6 +92,40 @@ class IncludeRulesTest(unittest.TestCase):
                       err)
         self.assertIn("5 include(s) break the module rules", err)
 
+    def test_raw_opens_and_renames_pass_only_in_core_and_the_platform(self):
+        raw = textwrap.dedent("""\
+            #include <fcntl.h>
+            int a = ::open("x", O_RDONLY);
+            int b = std::rename("x", "y");
+            void c() { std::filesystem::rename("x", "y"); }
+            """)
+        # Methods of that name, and the files module's own calls, are no
+        # raw calls.
+        allowed = textwrap.dedent("""\
+            #include <sys/stat.h>
+            auto conn = db::Connection::open(path, flags);
+            void Writer::open(char bracket) { open('{'); store.open(); }
+            void d() { files::rename_file(from, to); }
+            """)
+        files = self.base()
+        files["src/core/core.cpp"] += raw
+        files["platform/os/os.cpp"] += raw
+        files["src/settings/settings.cpp"] += allowed
+        self.project(files)
+        code, err = self.configure()
+        self.assertEqual(code, 0, err)
+
+        files["src/tasks/tasks.cpp"] += raw
+        self.project(files)
+        code, err = self.configure()
+        self.assertNotEqual(code, 0)
+        for breach in ("includes <fcntl.h>", "calls ::open", "calls std::rename",
+                       "calls filesystem::rename"):
+            self.assertIn(f"src/tasks/tasks.cpp {breach}: files under src/ are opened, created "
+                          "and renamed only through src/core/files.hpp", err)
+        self.assertEqual(err.count("File rule broken"), 4, err)
+        self.assertIn("4 file call(s) bypass src/core/files", err)
+
 
 if __name__ == "__main__":
     unittest.main()
