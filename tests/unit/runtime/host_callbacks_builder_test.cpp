@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 
@@ -210,6 +211,48 @@ TEST_F(HostCallbacksTest, WithoutUnnamedFilesTheArchiveIsPrivateAndGoesOnEveryPa
   std::string refused = failure([&] { host.host_restore_backup("not a zip archive"); });
   EXPECT_EQ(refused.rfind("打包/解包失败: ", 0), 0u) << refused;
   EXPECT_FALSE(restore_files_left());
+}
+
+// A disk that fails part way, with or without unnamed files.
+class FailingDisk : public test::FaultyFileEnv {
+ public:
+  explicit FailingDisk(bool unnamed_files) : unnamed_files_(unnamed_files) {}
+  int open(const char* path, int flags, mode_t mode) override {
+    return unnamed_files_ ? FileEnv::open(path, flags, mode) : named_files_.open(path, flags, mode);
+  }
+
+ private:
+  bool unnamed_files_;
+  test::NoUnnamedFilesEnv named_files_;
+};
+
+// A restore whose archive cannot be written fails with the system's reason
+// before the import, and leaves no part of the archive in the data folder.
+TEST_F(HostCallbacksTest, AFullOrFailingDiskFailsTheRestoreAndLeavesNoArchive) {
+  exec("INSERT INTO projects (id, name, created_at, updated_at) "
+       "VALUES ('p-1', 'Thesis', '2025-01-01T00:00:00+00:00', '2025-01-01T00:00:00+00:00')");
+  const std::string archive = host.host_export_backup();
+  exec("DELETE FROM projects WHERE id = 'p-1'");
+  const struct {
+    const char* fault;
+    void (*arrange)(test::FaultyFileEnv&);
+    int code;
+  } faults[] = {
+      {"full disk", [](test::FaultyFileEnv& disk) { disk.fill_disk_after(100); }, ENOSPC},
+      {"bad disk", [](test::FaultyFileEnv& disk) { disk.break_disk_after(100); }, EIO},
+  };
+  for (bool unnamed_files : {true, false}) {
+    for (const auto& f : faults) {
+      SCOPED_TRACE(std::string(f.fault) + (unnamed_files ? ", unnamed files" : ", named files"));
+      FailingDisk failing_disk(unnamed_files);
+      f.arrange(failing_disk);
+      test::ScopedFileEnv failing(failing_disk);
+      EXPECT_EQ(failure([&] { host.host_restore_backup(archive); }), std::strerror(f.code));
+      EXPECT_FALSE(restore_files_left());
+    }
+  }
+  auto held = db->lock();
+  EXPECT_FALSE(held->prepare("SELECT 1 FROM projects WHERE id = 'p-1'").step());
 }
 
 TEST_F(HostCallbacksTest, ARestoreKilledPartWayLeavesNoArchiveOnceTheProgramHasStartedAgain) {

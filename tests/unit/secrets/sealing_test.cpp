@@ -230,10 +230,11 @@ TEST_F(SealingTest, UnusableConfigFolderFailsSealingClearly) {
   EXPECT_EQ(unseal_secret("kvsealed:1:f:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"), std::nullopt);
 }
 
-// A disk that fills up part way through a new key, and a system that refuses
-// to link it into place: sealing fails naming the step, no key file is left
-// (half-written or whole) and no temporary file stays; on a sound disk the
-// next attempt creates the key.
+// A disk that fills up or goes bad part way through a new key, an fsync that
+// reports a failed write, and a system that refuses to link it into place:
+// sealing fails naming the step, no key file is left (half-written or whole)
+// and no temporary file stays; on a sound disk the next attempt creates the
+// key.
 TEST_F(SealingTest, AFullDiskOrARefusedLinkLeavesNoKeyFile) {
   struct Case {
     const char* fault;
@@ -247,6 +248,12 @@ TEST_F(SealingTest, AFullDiskOrARefusedLinkLeavesNoKeyFile) {
       {"link refused", [](test::FaultyFileEnv& env) { env.refuse_renames(EIO); },
        "secrets.unavailable: cannot create the key file " + key_file().string(),
        ": Input/output error"},
+      {"bad disk", [](test::FaultyFileEnv& env) { env.break_disk_after(10); },
+       "secrets.unavailable: cannot write the key file " + key_file().string() + ".",
+       ".tmp: Input/output error"},
+      {"failed sync", [](test::FaultyFileEnv& env) { env.fail_syncs(); },
+       "secrets.unavailable: cannot write the key file " + key_file().string() + ".",
+       ".tmp: Input/output error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);

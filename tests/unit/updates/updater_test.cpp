@@ -16,6 +16,7 @@
 #include "src/updates/updater.hpp"
 #include "tests/standins/minisign_key.hpp"
 #include "tests/standins/update_standin.hpp"
+#include "tests/support/faulty_file_env.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace kv::updates {
@@ -244,6 +245,49 @@ TEST_F(UpdaterTest, AnInstallNeverTakesAVersionThatIsNotNewer) {
   }
   EXPECT_EQ(standin.package_requests(), 0u);
   EXPECT_TRUE(read_bytes(exe) == kOld) << "the executable changed";
+}
+
+// A disk that fills up or goes bad while the package arrives, an fsync that
+// reports a failed write, and a rename the system refuses: the install fails,
+// the executable is the old one and no part of the package stays beside it.
+TEST_F(UpdaterTest, AFullOrFailingDiskLeavesTheOldExecutableAlone) {
+  offer("0.5.0", key.sign_release(package, "0.5.0"));
+  standin.set_package(package);
+  const std::string staged = app_dir.string() + "/.kelvarion.update-";
+  const struct {
+    const char* fault;
+    void (*arrange)(test::FaultyFileEnv&);
+    std::string detail_start, detail_end;
+  } faults[] = {
+      {"full disk", [](test::FaultyFileEnv& env) { env.fill_disk_after(1000); }, "cannot write " + staged,
+       ": No space left on device"},
+      {"bad disk", [](test::FaultyFileEnv& env) { env.break_disk_after(1000); }, "cannot write " + staged,
+       ": Input/output error"},
+      {"failed sync", [](test::FaultyFileEnv& env) { env.fail_syncs(); }, "cannot write " + staged,
+       " to the disk: Input/output error"},
+      {"rename refused", [](test::FaultyFileEnv& env) { env.refuse_renames(EIO); }, "cannot put " + staged,
+       " in place of " + exe.string() + ": Input/output error"},
+  };
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.fault);
+    test::FaultyFileEnv env;
+    f.arrange(env);
+    try {
+      Updater updater(settings);
+      std::optional<Release> release = updater.check();
+      ASSERT_TRUE(release);
+      test::ScopedFileEnv faulty(env);
+      updater.download_and_install(*release, {});
+      ADD_FAILURE() << "installed";
+    } catch (const UpdateError& e) {
+      EXPECT_STREQ(e.what(), "updater.install_failed");
+      EXPECT_EQ(e.detail().rfind(f.detail_start, 0), 0u) << e.detail();
+      EXPECT_TRUE(e.detail().ends_with(f.detail_end)) << e.detail();
+    }
+    EXPECT_TRUE(read_bytes(exe) == kOld) << "the executable changed";
+    EXPECT_EQ(names_in(app_dir), std::vector<std::string>{"kelvarion"});
+  }
+  EXPECT_EQ(update(), "installed");
 }
 
 // Runs `work` in a child process that has no right to write `folder`: for an

@@ -14,6 +14,7 @@
 #include "src/commands/backup/import_data.hpp"
 #include "src/commands/backup/import_preview.hpp"
 #include "src/secrets/sealing.hpp"
+#include "tests/support/faulty_file_env.hpp"
 #include "tests/unit/commands/backup/backup_fixture.hpp"
 #include "tests/unit/commands/backup/zip_craft.hpp"
 
@@ -328,6 +329,49 @@ TEST_F(ImportTest, LogFilesAreRestoredOnlyUnderTheirRebuiltPaths) {
   for (const auto& e : fs::directory_iterator(data_dir_))
   {
     EXPECT_EQ(e.path().filename().string().rfind(".import-", 0), std::string::npos) << e.path();
+  }
+}
+
+// The log files are staged before the database is touched: a disk that
+// fills up or goes bad while they are written, or whose fsync reports a
+// failed write, fails the import with the system's reason and changes
+// nothing, neither a row nor a log file, and no staging folder stays.
+TEST_F(ImportTest, AFullOrFailingDiskWhileTheLogsAreStagedChangesNothing) {
+  exec("INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p1', 'P', 'c', 'u')");
+  add_log("p1", "2026-01-01", "old text");
+  BackupData data;
+  data.projects = {project("p1"), project("p2")};
+  data.ai_logs = {{"p1", "2026-01-01", "x", "c2"}, {"p2", "2026-01-02", "x", "c"}};
+  const std::string file =
+      archive_of(data, {test::deflated_entry("logs/p1/2026-01-01.md", std::string(3000, 'n')),
+                        test::deflated_entry("logs/p2/2026-01-02.md", "new file")});
+  const std::string rows = user_rows();
+  const struct {
+    const char* fault;
+    void (*arrange)(test::FaultyFileEnv&);
+    const char* error;
+  } faults[] = {
+      {"full disk", [](test::FaultyFileEnv& env) { env.fill_disk_after(1000); },
+       "文件读写失败: No space left on device"},
+      {"bad disk", [](test::FaultyFileEnv& env) { env.break_disk_after(1000); }, "文件读写失败: Input/output error"},
+      {"failed sync", [](test::FaultyFileEnv& env) { env.fail_syncs(); }, "文件读写失败: Input/output error"},
+  };
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.fault);
+    test::FaultyFileEnv env;
+    f.arrange(env);
+    try {
+      test::ScopedFileEnv faulty(env);
+      import_data(db(), file, "merge");
+      ADD_FAILURE() << "imported";
+    } catch (const BackupError& e) {
+      EXPECT_STREQ(e.what(), f.error);
+    }
+    EXPECT_EQ(user_rows(), rows);
+    EXPECT_EQ(read_file(data_dir_ / "logs/p1/2026-01-01.md"), "old text");
+    EXPECT_FALSE(fs::exists(data_dir_ / "logs/p2"));
+    for (const auto& e : fs::directory_iterator(data_dir_))
+      EXPECT_EQ(e.path().filename().string().rfind(".import-", 0), std::string::npos) << e.path();
   }
 }
 

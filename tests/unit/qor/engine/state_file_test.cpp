@@ -10,6 +10,7 @@
 #include "src/secrets/master_key.hpp"
 #include "src/secrets/sealing.hpp"
 #include "tests/support/env_guard.hpp"
+#include "tests/support/faulty_file_env.hpp"
 #include "tests/support/feeding_pipe.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -231,6 +232,44 @@ TEST_F(StateFileTest, ReportsTheStepThatFailed) {
   } catch (const QorError& e) {
     EXPECT_EQ(e.detail(), "读取会话状态失败: Is a directory");
   }
+}
+
+// A save on a disk that fills up or goes bad, whose fsync reports a failed
+// write, or that refuses the rename: the save fails with the system's reason
+// and the earlier session file stays whole, with nothing beside it.
+TEST_F(StateFileTest, AFullOrFailingDiskKeepsTheEarlierFile) {
+  write_state_file(signed_in(), file());
+  const std::string earlier = text();
+  QorState other = signed_in();
+  other.email = "grace@example.test";
+  const struct {
+    const char* fault;
+    void (*arrange)(test::FaultyFileEnv&);
+    const char* detail;
+  } faults[] = {
+      {"full disk", [](test::FaultyFileEnv& env) { env.fill_disk_after(20); },
+       "写入会话状态失败: No space left on device"},
+      {"bad disk", [](test::FaultyFileEnv& env) { env.break_disk_after(20); }, "写入会话状态失败: Input/output error"},
+      {"failed sync", [](test::FaultyFileEnv& env) { env.fail_syncs(); }, "写入会话状态失败: Input/output error"},
+      {"rename refused", [](test::FaultyFileEnv& env) { env.refuse_renames(EIO); },
+       "写入会话状态失败: Input/output error"},
+  };
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.fault);
+    test::FaultyFileEnv env;
+    f.arrange(env);
+    try {
+      test::ScopedFileEnv faulty(env);
+      write_state_file(other, file());
+      ADD_FAILURE() << "saved";
+    } catch (const QorError& e) {
+      EXPECT_EQ(e.detail(), f.detail);
+    }
+    EXPECT_EQ(text(), earlier);
+    EXPECT_EQ(mode(), 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 1);
+  }
+  EXPECT_EQ(read_state_file(file()), signed_in());
 }
 
 }  // namespace

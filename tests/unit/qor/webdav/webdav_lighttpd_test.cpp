@@ -13,6 +13,7 @@
 #include "src/qor/webdav/webdav_client.hpp"
 #include "tests/unit/qor/webdav/webdav_outcome.hpp"
 #include "tests/standins/webdav_server.hpp"
+#include "tests/support/faulty_file_env.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace kv::qor {
@@ -155,6 +156,37 @@ TEST_F(WebdavAgainstLighttpd, DownloadsToANewPrivateFile) {
   EXPECT_EQ(outcome([&] { dav.download_to_file(kJan2, dir.path() / "absent.enc"); }),
             "webdav.not_found");
   EXPECT_FALSE(fs::exists(dir.path() / "absent.enc"));
+}
+
+// A disk that fills up or goes bad while a download streams in: the
+// download fails with the system's reason and leaves no part of the file.
+TEST_F(WebdavAgainstLighttpd, AFullOrFailingDiskLeavesNoPartOfTheDownload) {
+  fs::create_directories(server.root() / "kv");
+  put_on_disk("kv/" + kJan1, std::string(1 << 20, 'b'));
+  test::TempDir dir;
+  const WebdavClient dav = client("kv");
+  const struct {
+    const char* fault;
+    void (*arrange)(test::FaultyFileEnv&);
+    int code;
+  } faults[] = {
+      {"full disk", [](test::FaultyFileEnv& env) { env.fill_disk_after(4096); }, ENOSPC},
+      {"bad disk", [](test::FaultyFileEnv& env) { env.break_disk_after(4096); }, EIO},
+  };
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.fault);
+    test::FaultyFileEnv env;
+    f.arrange(env);
+    test::ScopedFileEnv faulty(env);
+    try {
+      dav.download_to_file(kJan1, dir.path() / "restore.enc");
+      ADD_FAILURE() << "downloaded past a failing disk";
+    } catch (const files::FileError& e) {
+      EXPECT_EQ(e.code(), f.code);
+      EXPECT_EQ(e.path(), dir.path() / "restore.enc");
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
 }
 
 }  // namespace
