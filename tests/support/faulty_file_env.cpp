@@ -54,4 +54,19 @@ int FaultyFileEnv::link(const char* from, const char* to) {
   return FileEnv::link(from, to);
 }
 
+std::vector<DiskFault> write_faults(size_t room) {
+  return {{"full disk", [room](FaultyFileEnv& env) { env.fill_disk_after(room); }, ENOSPC},
+          {"bad disk", [room](FaultyFileEnv& env) { env.break_disk_after(room); }, EIO}};
+}
+
+std::vector<DiskFault> disk_faults(size_t room) {
+  std::vector<DiskFault> faults = write_faults(room);
+  faults.push_back({"failed sync", [](FaultyFileEnv& env) { env.fail_syncs(); }, EIO});
+  return faults;
+}
+
+DiskFault refused_rename() {
+  return {"rename refused", [](FaultyFileEnv& env) { env.refuse_renames(EIO); }, EIO};
+}
+
 }  // namespace kv::test

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <functional>
+#include <vector>
 
 #include "src/core/file_env.hpp"
 
@@ -37,6 +39,22 @@ class FaultyFileEnv : public files::FileEnv {
   std::atomic<bool> syncs_fail_{false};
   std::atomic<int> rename_error_{0};
 };
+
+// One way the disk fails, for a table of cases: `arrange` sets it up on an
+// env, and the writer reports `code`.
+struct DiskFault {
+  const char* name;
+  std::function<void(FaultyFileEnv&)> arrange;
+  int code;
+};
+
+// A disk that fills up once `room` more bytes are written (ENOSPC), and one
+// that goes bad there (EIO).
+std::vector<DiskFault> write_faults(size_t room);
+// The same, and a disk whose every fsync fails (EIO).
+std::vector<DiskFault> disk_faults(size_t room);
+// Every rename and link refused (EIO).
+DiskFault refused_rename();
 
 class ScopedFileEnv {
  public:

@@ -292,6 +292,15 @@ TEST(StagedFile, ATakenNameIsAskedForAgain) {
 // part way and on one whose fsync reports a failed write: the writer fails
 // with the system's reason and the folder holds what it held before, the old
 // file whole and nothing half-written beside it.
+// A staged file that holds `text` and is on the disk, ready to be put in
+// place.
+files::StagedFile staged_with(const fs::path& target, const std::string& text) {
+  files::StagedFile staged = files::StagedFile::create(target.parent_path(), staged_name, 0600);
+  staged.write(text);
+  staged.sync();
+  return staged;
+}
+
 TEST(FileWriters, AFullOrFailingDiskLeavesTheFolderAsItWas) {
   const std::string text = "a new text longer than the room";
   const struct {
@@ -300,36 +309,15 @@ TEST(FileWriters, AFullOrFailingDiskLeavesTheFolderAsItWas) {
     bool over_old;  // replaces a file that is there
   } writers[] = {
       {"replace", [](const fs::path& t, const std::string& b) { files::replace_file(t, b); }, true},
-      {"staged and renamed",
-       [](const fs::path& t, const std::string& b) {
-         files::StagedFile staged = files::StagedFile::create(t.parent_path(), staged_name, 0600);
-         staged.write(b);
-         staged.sync();
-         staged.rename_over(t);
-       },
+      {"staged and renamed", [](const fs::path& t, const std::string& b) { staged_with(t, b).rename_over(t); },
        true},
-      {"staged and linked",
-       [](const fs::path& t, const std::string& b) {
-         files::StagedFile staged = files::StagedFile::create(t.parent_path(), staged_name, 0600);
-         staged.write(b);
-         staged.sync();
-         staged.link_as(t);
-       },
+      {"staged and linked", [](const fs::path& t, const std::string& b) { staged_with(t, b).link_as(t); },
        false},
       {"new file", [](const fs::path& t, const std::string& b) { files::write_new_file(t, b); }, false},
   };
-  const struct {
-    const char* fault;
-    void (*arrange)(test::FaultyFileEnv&);
-    int code;
-  } faults[] = {
-      {"full disk", [](test::FaultyFileEnv& env) { env.fill_disk_after(5); }, ENOSPC},
-      {"bad disk", [](test::FaultyFileEnv& env) { env.break_disk_after(5); }, EIO},
-      {"failed sync", [](test::FaultyFileEnv& env) { env.fail_syncs(); }, EIO},
-  };
   for (const auto& w : writers) {
-    for (const auto& f : faults) {
-      SCOPED_TRACE(std::string(w.writer) + ", " + f.fault);
+    for (const test::DiskFault& f : test::disk_faults(5)) {
+      SCOPED_TRACE(std::string(w.writer) + ", " + f.name);
       test::TempDir dir;
       const fs::path target = dir.path() / "file";
       std::ofstream(dir.path() / "other") << "other";

@@ -233,17 +233,9 @@ TEST_F(HostCallbacksTest, AFullOrFailingDiskFailsTheRestoreAndLeavesNoArchive) {
        "VALUES ('p-1', 'Thesis', '2025-01-01T00:00:00+00:00', '2025-01-01T00:00:00+00:00')");
   const std::string archive = host.host_export_backup();
   exec("DELETE FROM projects WHERE id = 'p-1'");
-  const struct {
-    const char* fault;
-    void (*arrange)(test::FaultyFileEnv&);
-    int code;
-  } faults[] = {
-      {"full disk", [](test::FaultyFileEnv& disk) { disk.fill_disk_after(100); }, ENOSPC},
-      {"bad disk", [](test::FaultyFileEnv& disk) { disk.break_disk_after(100); }, EIO},
-  };
   for (bool unnamed_files : {true, false}) {
-    for (const auto& f : faults) {
-      SCOPED_TRACE(std::string(f.fault) + (unnamed_files ? ", unnamed files" : ", named files"));
+    for (const test::DiskFault& f : test::write_faults(100)) {
+      SCOPED_TRACE(std::string(f.name) + (unnamed_files ? ", unnamed files" : ", named files"));
       FailingDisk failing_disk(unnamed_files);
       f.arrange(failing_disk);
       test::ScopedFileEnv failing(failing_disk);

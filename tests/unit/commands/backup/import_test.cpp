@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "src/commands/achievements/achievement_unlock.hpp"
@@ -346,18 +347,8 @@ TEST_F(ImportTest, AFullOrFailingDiskWhileTheLogsAreStagedChangesNothing) {
       archive_of(data, {test::deflated_entry("logs/p1/2026-01-01.md", std::string(3000, 'n')),
                         test::deflated_entry("logs/p2/2026-01-02.md", "new file")});
   const std::string rows = user_rows();
-  const struct {
-    const char* fault;
-    void (*arrange)(test::FaultyFileEnv&);
-    const char* error;
-  } faults[] = {
-      {"full disk", [](test::FaultyFileEnv& env) { env.fill_disk_after(1000); },
-       "文件读写失败: No space left on device"},
-      {"bad disk", [](test::FaultyFileEnv& env) { env.break_disk_after(1000); }, "文件读写失败: Input/output error"},
-      {"failed sync", [](test::FaultyFileEnv& env) { env.fail_syncs(); }, "文件读写失败: Input/output error"},
-  };
-  for (const auto& f : faults) {
-    SCOPED_TRACE(f.fault);
+  for (const test::DiskFault& f : test::disk_faults(1000)) {
+    SCOPED_TRACE(f.name);
     test::FaultyFileEnv env;
     f.arrange(env);
     try {
@@ -365,7 +356,7 @@ TEST_F(ImportTest, AFullOrFailingDiskWhileTheLogsAreStagedChangesNothing) {
       import_data(db(), file, "merge");
       ADD_FAILURE() << "imported";
     } catch (const BackupError& e) {
-      EXPECT_STREQ(e.what(), f.error);
+      EXPECT_EQ(std::string(e.what()), std::string("文件读写失败: ") + std::strerror(f.code));
     }
     EXPECT_EQ(user_rows(), rows);
     EXPECT_EQ(read_file(data_dir_ / "logs/p1/2026-01-01.md"), "old text");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 #include <optional>
 
@@ -242,20 +243,10 @@ TEST_F(StateFileTest, AFullOrFailingDiskKeepsTheEarlierFile) {
   const std::string earlier = text();
   QorState other = signed_in();
   other.email = "grace@example.test";
-  const struct {
-    const char* fault;
-    void (*arrange)(test::FaultyFileEnv&);
-    const char* detail;
-  } faults[] = {
-      {"full disk", [](test::FaultyFileEnv& env) { env.fill_disk_after(20); },
-       "写入会话状态失败: No space left on device"},
-      {"bad disk", [](test::FaultyFileEnv& env) { env.break_disk_after(20); }, "写入会话状态失败: Input/output error"},
-      {"failed sync", [](test::FaultyFileEnv& env) { env.fail_syncs(); }, "写入会话状态失败: Input/output error"},
-      {"rename refused", [](test::FaultyFileEnv& env) { env.refuse_renames(EIO); },
-       "写入会话状态失败: Input/output error"},
-  };
-  for (const auto& f : faults) {
-    SCOPED_TRACE(f.fault);
+  std::vector<test::DiskFault> faults = test::disk_faults(20);
+  faults.push_back(test::refused_rename());
+  for (const test::DiskFault& f : faults) {
+    SCOPED_TRACE(f.name);
     test::FaultyFileEnv env;
     f.arrange(env);
     try {
@@ -263,7 +254,7 @@ TEST_F(StateFileTest, AFullOrFailingDiskKeepsTheEarlierFile) {
       write_state_file(other, file());
       ADD_FAILURE() << "saved";
     } catch (const QorError& e) {
-      EXPECT_EQ(e.detail(), f.detail);
+      EXPECT_EQ(e.detail(), std::string("写入会话状态失败: ") + std::strerror(f.code));
     }
     EXPECT_EQ(text(), earlier);
     EXPECT_EQ(mode(), 0600u);

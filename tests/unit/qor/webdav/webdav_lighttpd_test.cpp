@@ -165,16 +165,8 @@ TEST_F(WebdavAgainstLighttpd, AFullOrFailingDiskLeavesNoPartOfTheDownload) {
   put_on_disk("kv/" + kJan1, std::string(1 << 20, 'b'));
   test::TempDir dir;
   const WebdavClient dav = client("kv");
-  const struct {
-    const char* fault;
-    void (*arrange)(test::FaultyFileEnv&);
-    int code;
-  } faults[] = {
-      {"full disk", [](test::FaultyFileEnv& env) { env.fill_disk_after(4096); }, ENOSPC},
-      {"bad disk", [](test::FaultyFileEnv& env) { env.break_disk_after(4096); }, EIO},
-  };
-  for (const auto& f : faults) {
-    SCOPED_TRACE(f.fault);
+  for (const test::DiskFault& f : test::write_faults(4096)) {
+    SCOPED_TRACE(f.name);
     test::FaultyFileEnv env;
     f.arrange(env);
     test::ScopedFileEnv faulty(env);
