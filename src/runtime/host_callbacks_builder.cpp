@@ -21,7 +21,6 @@ namespace {
 using qor::HostCallbackError;
 
 constexpr char kLockFailed[] = "数据库锁获取失败";
-constexpr char kOfficialAiKey[] = "ai_use_official";
 
 db::Db& store_of(ManagedState* state) {
   db::Db* db = state->db.load();
@@ -119,10 +118,10 @@ qor::HostCallbacks build_host_callbacks(ManagedState& managed) {
     return locked(state, [&](db::Connection& c) { return delete_soul_note_row(c, email, id); });
   };
   h.host_read_ai_official = [state] {
-    return locked(state, [](db::Connection& c) { return get_setting(c, kOfficialAiKey) == "1"; });
+    return locked(state, [](db::Connection& c) { return read_official_ai_setting(c); });
   };
   h.host_write_ai_official = [state](bool enabled) {
-    locked(state, [&](db::Connection& c) { set_setting(c, kOfficialAiKey, enabled ? "1" : "0"); });
+    locked(state, [&](db::Connection& c) { write_official_ai_setting(c, enabled); });
   };
   h.host_read_ai_personalization = [state](std::string email) {
     return locked(state, [&](db::Connection& c) { return get_ai_personalization(c, email); });

@@ -16,7 +16,7 @@ bool is_chinese_tag(std::string_view tag) {
 
 bool resolve_review_language(db::Connection& conn) {
   try {
-    std::optional<std::string> lang = get_setting(conn, "lang");
+    std::optional<std::string> lang = read_language_setting(conn);
     if (lang == "zh-CN") return true;
     if (lang == "en") return false;
   } catch (const db::SqliteError&) {
@@ -29,7 +29,7 @@ ReviewSetup read_review_setup(db::Connection& conn) {
   ReviewSetup setup;
   with_ai_db_errors([&] {
     setup.config = load_ai_config(conn);
-    setup.use_official = get_setting(conn, "ai_use_official") == "1";
+    setup.use_official = read_official_ai_setting(conn);
   });
   setup.chinese = resolve_review_language(conn);
   return setup;

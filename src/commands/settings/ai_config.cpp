@@ -10,12 +10,12 @@ std::string default_deepseek_model() { return "deepseek-chat"; }
 
 AiConfig load_ai_config(db::Connection& conn) {
   AiConfig config;
-  auto provider = get_setting(conn, "ai_provider");
+  auto provider = read_ai_provider_setting(conn);
   // "kelvarion" named the official service before it became its own switch.
   config.provider = !provider || *provider == "kelvarion" ? "openai_compatible" : *provider;
-  if (auto stored = get_setting(conn, "deepseek_api_key")) config.api_key = unseal_secret(*stored);
-  config.base_url = get_setting(conn, "deepseek_base_url").value_or(default_deepseek_base_url());
-  config.model = get_setting(conn, "deepseek_model").value_or(default_deepseek_model());
+  if (auto stored = read_sealed_ai_api_key_setting(conn)) config.api_key = unseal_secret(*stored);
+  config.base_url = read_ai_base_url_setting(conn).value_or(default_deepseek_base_url());
+  config.model = read_ai_model_setting(conn).value_or(default_deepseek_model());
   return config;
 }
 

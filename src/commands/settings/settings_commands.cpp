@@ -46,14 +46,14 @@ Json to_json(const AiConfigView& view) {
 
 std::string get_language(db::Db& db) {
   auto lock = db.lock();
-  return guarded([&] { return get_setting(lock.conn(), "lang").value_or("auto"); });
+  return guarded([&] { return read_language_setting(lock.conn()).value_or("auto"); });
 }
 
 void set_language(db::Db& db, const std::string& lang) {
   auto lock = db.lock();
   const std::string trimmed = trim_unicode(lang);
   if (trimmed != "en" && trimmed != "zh-CN" && trimmed != "auto") throw SettingsError::invalid_language();
-  guarded([&] { set_setting(lock.conn(), "lang", trimmed); });
+  guarded([&] { write_language_setting(lock.conn(), trimmed); });
 }
 
 std::string get_system_locale() { return ui_language().preferred(); }
@@ -77,15 +77,15 @@ void set_deepseek_config(db::Db& db, const SetDeepSeekConfigInput& input) {
   guarded([&] {
     // Sealed before it touches the store: the key is never written in the
     // clear, and a failure to seal leaves the stored key as it was.
-    if (!key.empty()) set_setting(conn, "deepseek_api_key", seal_secret(key));
+    if (!key.empty()) write_sealed_ai_api_key_setting(conn, seal_secret(key));
     std::string base_url = trim_unicode(input.base_url);
-    set_setting(conn, "deepseek_base_url", base_url.empty() ? default_deepseek_base_url() : base_url);
+    write_ai_base_url_setting(conn, base_url.empty() ? default_deepseek_base_url() : base_url);
     std::string model = trim_unicode(input.model);
-    set_setting(conn, "deepseek_model", model.empty() ? default_deepseek_model() : model);
+    write_ai_model_setting(conn, model.empty() ? default_deepseek_model() : model);
     if (input.provider) {
       const std::string provider = trim_unicode(*input.provider);
       if (provider == "anthropic" || provider == "openai_compatible")
-        set_setting(conn, "ai_provider", provider);
+        write_ai_provider_setting(conn, provider);
     }
   });
 }
