@@ -8,7 +8,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
+
+#include "src/records/work_schedule.hpp"
 
 namespace kv {
 
@@ -39,12 +40,6 @@ struct Personalization {
   bool goals_check_in = false;
 };
 
-struct WorkSchedule {
-  std::vector<bool> workdays;  // Monday first
-  std::string start;           // "09:00"
-  std::string end;
-};
-
 class QorReviewServices {
  public:
   virtual ~QorReviewServices() = default;
@@ -59,7 +54,7 @@ class QorReviewServices {
   virtual Personalization personalization_prompt(bool chinese, bool goals_check_in) = 0;
 
   // Absent when nobody is signed in, nothing is stored or the read fails.
-  virtual std::optional<WorkSchedule> signed_in_work_schedule() = 0;
+  virtual std::optional<WorkScheduleData> signed_in_work_schedule() = 0;
 };
 
 // The Qor component with nobody signed in.
@@ -69,7 +64,7 @@ class SignedOutQorServices final : public QorReviewServices {
     throw OfficialAiError::not_logged_in();
   }
   Personalization personalization_prompt(bool, bool) override { return {}; }
-  std::optional<WorkSchedule> signed_in_work_schedule() override { return std::nullopt; }
+  std::optional<WorkScheduleData> signed_in_work_schedule() override { return std::nullopt; }
 };
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 #include "src/records/work_schedule.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 #include "src/core/text.hpp"
@@ -22,6 +23,17 @@ std::optional<std::int64_t> parse_hhmm(std::string_view text) {
   std::optional<int> minute = two_digits(text.substr(3, 2));
   if (!hour || !minute || *hour > 23 || *minute > 59) return std::nullopt;
   return *hour * 60 + *minute;
+}
+
+std::optional<WorkScheduleFault> work_schedule_fault(const WorkScheduleData& data) {
+  if (data.workdays.size() != 7) return WorkScheduleFault::DayCount;
+  if (std::none_of(data.workdays.begin(), data.workdays.end(), [](bool d) { return d; }))
+    return WorkScheduleFault::NoWorkday;
+  std::optional<std::int64_t> start = parse_hhmm(data.start);
+  std::optional<std::int64_t> end = parse_hhmm(data.end);
+  if (!start || !end) return WorkScheduleFault::Time;
+  if (*start >= *end) return WorkScheduleFault::EndNotAfterStart;
+  return std::nullopt;
 }
 
 std::vector<bool> parse_workdays(std::string_view text) {

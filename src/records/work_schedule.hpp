@@ -18,6 +18,12 @@ struct WorkScheduleData {
   bool operator==(const WorkScheduleData&) const = default;
 };
 
+// The first rule a schedule breaks, checked in this order: seven flags, at
+// least one working day, two valid times, end after start. The times are
+// judged as they are; whoever trims does so first.
+enum class WorkScheduleFault { DayCount, NoWorkday, Time, EndNotAfterStart };
+std::optional<WorkScheduleFault> work_schedule_fault(const WorkScheduleData& data);
+
 // Minutes after midnight of "HH:MM" (exactly five characters, hour at most
 // 23, minute at most 59); absent for anything else. Callers trim first.
 std::optional<std::int64_t> parse_hhmm(std::string_view text);

@@ -26,13 +26,13 @@ class FakeQor : public QorReviewServices {
     p.goals_check_in = goals_check_in && has_goals;
     return p;
   }
-  std::optional<WorkSchedule> signed_in_work_schedule() override { return schedule; }
+  std::optional<WorkScheduleData> signed_in_work_schedule() override { return schedule; }
 
   std::optional<OfficialAiError> official_error;
   std::string official_answer = "official answer";
   Personalization personalization{"", "", 0.7, false};
   bool has_goals = false;
-  std::optional<WorkSchedule> schedule;
+  std::optional<WorkScheduleData> schedule;
 
   int official_calls = 0;
   std::string last_system, last_user;

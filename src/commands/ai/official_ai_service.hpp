@@ -20,7 +20,7 @@ class OfficialAiService final : public QorReviewServices {
   Personalization personalization_prompt(bool chinese, bool goals_check_in) override {
     return rest_.personalization_prompt(chinese, goals_check_in);
   }
-  std::optional<WorkSchedule> signed_in_work_schedule() override { return rest_.signed_in_work_schedule(); }
+  std::optional<WorkScheduleData> signed_in_work_schedule() override { return rest_.signed_in_work_schedule(); }
 
  private:
   qor::QorBridge& bridge_;

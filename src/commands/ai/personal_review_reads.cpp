@@ -15,13 +15,11 @@ Personalization personalization_prompt(const qor::QorBridge& bridge, bool chines
   return personalization_lines(record, chinese, want_goals);
 }
 
-std::optional<WorkSchedule> signed_in_work_schedule(const qor::QorBridge& bridge) {
+std::optional<WorkScheduleData> signed_in_work_schedule(const qor::QorBridge& bridge) {
   try {
     std::optional<std::string> email = bridge.engine().status().email;
     if (!email) return std::nullopt;
-    std::optional<WorkScheduleData> stored = bridge.host().host_read_work_schedule(*email);
-    if (!stored) return std::nullopt;
-    return WorkSchedule{stored->workdays, stored->start, stored->end};
+    return bridge.host().host_read_work_schedule(*email);
   } catch (const std::exception&) {
     return std::nullopt;
   }

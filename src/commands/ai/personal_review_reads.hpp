@@ -11,7 +11,7 @@
 namespace kv {
 
 Personalization personalization_prompt(const qor::QorBridge& bridge, bool chinese, bool want_goals);
-std::optional<WorkSchedule> signed_in_work_schedule(const qor::QorBridge& bridge);
+std::optional<WorkScheduleData> signed_in_work_schedule(const qor::QorBridge& bridge);
 
 // The two reads as the reviews ask for them. It has no official AI of its
 // own: that call answers as it does for nobody signed in, and the official
@@ -26,7 +26,7 @@ class PersonalReviewReads final : public QorReviewServices {
   Personalization personalization_prompt(bool chinese, bool want_goals) override {
     return kv::personalization_prompt(bridge_, chinese, want_goals);
   }
-  std::optional<WorkSchedule> signed_in_work_schedule() override { return kv::signed_in_work_schedule(bridge_); }
+  std::optional<WorkScheduleData> signed_in_work_schedule() override { return kv::signed_in_work_schedule(bridge_); }
 
  private:
   const qor::QorBridge& bridge_;

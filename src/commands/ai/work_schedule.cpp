@@ -4,16 +4,11 @@
 
 namespace kv {
 
-EffectiveSchedule effective_schedule(const std::optional<WorkSchedule>& stored) {
-  if (!stored || stored->workdays.size() != 7) return {};
-  if (std::none_of(stored->workdays.begin(), stored->workdays.end(), [](bool d) { return d; }))
-    return {};
-  std::optional<std::int64_t> start = parse_hhmm(stored->start);
-  std::optional<std::int64_t> end = parse_hhmm(stored->end);
-  if (!start || !end || *start >= *end) return {};
+EffectiveSchedule effective_schedule(const std::optional<WorkScheduleData>& stored) {
+  if (!stored || work_schedule_fault(*stored)) return {};
   EffectiveSchedule s;
-  s.start = *start;
-  s.end = *end;
+  s.start = *parse_hhmm(stored->start);
+  s.end = *parse_hhmm(stored->end);
   std::copy(stored->workdays.begin(), stored->workdays.end(), s.workdays.begin());
   s.custom = true;
   return s;

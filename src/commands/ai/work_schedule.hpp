@@ -1,6 +1,6 @@
 #pragma once
 // The work schedule a period review measures the remaining time against.
-// Its times are read by the same rule the work-schedule store checks them with.
+// It is usable by the same rule the work-schedule store checks a save with.
 #include <optional>
 
 #include "src/ai/qor_review_services.hpp"
@@ -12,6 +12,6 @@ namespace kv {
 // The signed-in user's schedule when it is usable (seven flags, at least one
 // workday, two valid times, start before end), else Monday to Friday 09:00 to
 // 18:00.
-EffectiveSchedule effective_schedule(const std::optional<WorkSchedule>& stored);
+EffectiveSchedule effective_schedule(const std::optional<WorkScheduleData>& stored);
 
 }  // namespace kv

@@ -1,7 +1,5 @@
 #include "src/commands/work_schedule/work_schedule_store.hpp"
 
-#include <algorithm>
-
 #include "src/commands/work_schedule/work_schedule_error.hpp"
 #include "src/core/clock.hpp"
 #include "src/core/text.hpp"
@@ -16,14 +14,15 @@ std::optional<WorkScheduleData> get_work_schedule(db::Connection& conn, const st
 }
 
 WorkScheduleData check_work_schedule(const WorkScheduleData& data) {
-  if (data.workdays.size() != 7) throw WorkScheduleError::invalid_days();
-  if (std::none_of(data.workdays.begin(), data.workdays.end(), [](bool d) { return d; }))
-    throw WorkScheduleError::no_workdays();
   WorkScheduleData checked{data.workdays, trim_unicode(data.start), trim_unicode(data.end)};
-  std::optional<std::int64_t> start = parse_hhmm(checked.start);
-  std::optional<std::int64_t> end = parse_hhmm(checked.end);
-  if (!start || !end) throw WorkScheduleError::invalid_time();
-  if (*start >= *end) throw WorkScheduleError::end_not_after_start();
+  if (std::optional<WorkScheduleFault> fault = work_schedule_fault(checked)) {
+    switch (*fault) {
+      case WorkScheduleFault::DayCount: throw WorkScheduleError::invalid_days();
+      case WorkScheduleFault::NoWorkday: throw WorkScheduleError::no_workdays();
+      case WorkScheduleFault::Time: throw WorkScheduleError::invalid_time();
+      case WorkScheduleFault::EndNotAfterStart: throw WorkScheduleError::end_not_after_start();
+    }
+  }
   return checked;
 }
 

@@ -125,7 +125,7 @@ TEST_F(PeriodReviewTest, PersonalizationAndScheduleOfASignedInAccount) {
   test::FakeQor qor;
   qor.personalization = {"\n\n[Personalization]\n- Tone: direct", "## About me\n- Role: developer", 0.4, false};
   qor.has_goals = true;
-  qor.schedule = WorkSchedule{{true, true, true, true, true, true, false}, "08:30", "17:15"};
+  qor.schedule = WorkScheduleData{{true, true, true, true, true, true, false}, "08:30", "17:15"};
   review(AnalysisPeriod::Week, &qor);
 
   EXPECT_EQ(qor.asked_goals, true);
@@ -149,13 +149,13 @@ TEST_F(PeriodReviewTest, PersonalizationAndScheduleOfASignedInAccount) {
 TEST_F(PeriodReviewTest, UnusableSchedulesFallBackToTheDefault) {
   add_monday_work();
   configure();
-  const std::vector<WorkSchedule> broken = {
+  const std::vector<WorkScheduleData> broken = {
       {{true, true, true, true, true, true}, "09:00", "18:00"},
       {{false, false, false, false, false, false, false}, "09:00", "18:00"},
       {{true, true, true, true, true, false, false}, "18:00", "18:00"},
       {{true, true, true, true, true, false, false}, "9:00", "18:00"},
   };
-  for (const WorkSchedule& s : broken) {
+  for (const WorkScheduleData& s : broken) {
     test::FakeQor qor;
     qor.schedule = s;
     review(AnalysisPeriod::Today, &qor);

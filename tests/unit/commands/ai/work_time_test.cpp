@@ -129,7 +129,7 @@ TEST(WorkSchedule, ParsesTimesAndFallsBackToTheDefault) {
     EXPECT_FALSE(parse_hhmm(bad).has_value()) << bad;
 
   EffectiveSchedule s = effective_schedule(
-      WorkSchedule{{false, false, false, false, false, true, true}, "10:00", "14:00"});
+      WorkScheduleData{{false, false, false, false, false, true, true}, "10:00", "14:00"});
   EXPECT_TRUE(s.custom);
   EXPECT_EQ(s.start, 600);
   EXPECT_EQ(s.end, 840);
@@ -137,7 +137,7 @@ TEST(WorkSchedule, ParsesTimesAndFallsBackToTheDefault) {
   EXPECT_FALSE(s.workdays[0]);
 
   EXPECT_FALSE(effective_schedule(std::nullopt).custom);
-  EffectiveSchedule fallback = effective_schedule(WorkSchedule{{true}, "09:00", "18:00"});
+  EffectiveSchedule fallback = effective_schedule(WorkScheduleData{{true}, "09:00", "18:00"});
   EXPECT_FALSE(fallback.custom);
   EXPECT_EQ(fallback.start, 540);
   EXPECT_EQ(fallback.end, 1080);

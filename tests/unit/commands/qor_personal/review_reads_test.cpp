@@ -52,7 +52,7 @@ TEST_F(ReviewReads, TheScheduleIsTheStoredOneAsStored) {
   EXPECT_FALSE(signed_in_work_schedule(bridge()));
   ok("qor_set_work_schedule",
      {{"data", {{"workdays", {true, true, true, true, false, false, false}}, {"start", "10:00"}, {"end", "16:00"}}}});
-  std::optional<WorkSchedule> read = signed_in_work_schedule(bridge());
+  std::optional<WorkScheduleData> read = signed_in_work_schedule(bridge());
   ASSERT_TRUE(read);
   EXPECT_EQ(read->workdays, std::vector<bool>({true, true, true, true, false, false, false}));
   EXPECT_EQ(read->start, "10:00");
