@@ -7,11 +7,12 @@
 #include "src/commands/achievements/achievement_unlock.hpp"
 #include "src/commands/analysis/analysis_store.hpp"
 #include "src/commands/backup/leftover_files.hpp"
+#include "src/commands/qor_backups/backup_passes.hpp"
+#include "src/commands/qor_backups/restore_file.hpp"
 #include "src/db/migrations.hpp"
 #include "src/db/read_indexes.hpp"
 #include "src/period/period.hpp"
 #include "src/qor/bridge/deep_link_signin.hpp"
-#include "src/qor/bridge/restore_file.hpp"
 #include "src/qor/bridge/setup_qor.hpp"
 #include "src/qor/engine/state_file.hpp"
 #include "src/runtime/deep_link.hpp"
@@ -84,7 +85,9 @@ void app_setup(AppHandle& app, AppCore& core, const std::vector<std::string>& st
   qor::HostCallbacks callbacks = build_host_callbacks(core.state);
   const std::filesystem::path qor_dir = db::data_dir();
   core.bridge = qor::setup_qor(
-      {app, core.state, [&core](std::function<void()> job) { core.pool.post(std::move(job)); }, core.timers},
+      {app, core.state, [&core](std::function<void()> job) { core.pool.post(std::move(job)); }, core.timers,
+       [](ManagedState& state) { qor::cloud_backup_pass(state); },
+       [](ManagedState& state) { qor::webdav_backup_pass(state); }},
       qor_dir / qor::kStateFileName, std::move(callbacks));
 
   // A sign-in link from the web site is exchanged on the pool: whichever

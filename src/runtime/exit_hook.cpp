@@ -1,7 +1,7 @@
 #include "src/runtime/exit_hook.hpp"
 
+#include "src/commands/qor_backups/exit_backups.hpp"
 #include "src/net/http_cancel.hpp"
-#include "src/qor/bridge/exit_backups.hpp"
 
 namespace kv {
 

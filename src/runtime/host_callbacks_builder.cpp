@@ -7,13 +7,13 @@
 #include "src/commands/backup/import_data.hpp"
 #include "src/commands/personalization/personalization_store.hpp"
 #include "src/commands/profile/profile_store.hpp"
+#include "src/commands/qor_backups/restore_file.hpp"
 #include "src/commands/settings/settings_store.hpp"
 #include "src/commands/soul_notes/soul_notes_store.hpp"
 #include "src/commands/webdav/webdav_config_store.hpp"
 #include "src/commands/work_schedule/work_schedule_store.hpp"
 #include "src/core/files.hpp"
 #include "src/db/db.hpp"
-#include "src/qor/bridge/restore_file.hpp"
 
 namespace kv {
 namespace {

@@ -1,8 +1,8 @@
 #include "src/commands/qor_backups/qor_backup_routes.hpp"
 
-#include "src/qor/bridge/cloud_backup.hpp"
+#include "src/commands/qor_backups/cloud_backup.hpp"
+#include "src/commands/qor_backups/webdav_backup.hpp"
 #include "src/qor/bridge/qor_bridge.hpp"
-#include "src/qor/bridge/webdav_backup.hpp"
 #include "src/records/webdav_config.hpp"
 #include "src/router/router.hpp"
 

@@ -12,8 +12,10 @@ std::unique_ptr<QorBridge> setup_qor(const QorHost& host, std::filesystem::path 
   host.state.bridge.store(bridge.get());
   ManagedState* state = &host.state;
   host.post([state] { startup_login_task(*state); });
-  start_loop(host.timers, kCloudBackupPeriod, host.post, [state] { cloud_backup_pass(*state); });
-  start_loop(host.timers, kWebdavCheckPeriod, host.post, [state] { webdav_backup_pass(*state); });
+  start_loop(host.timers, kCloudBackupPeriod, host.post,
+             [state, pass = host.cloud_backup_pass] { pass(*state); });
+  start_loop(host.timers, kWebdavCheckPeriod, host.post,
+             [state, pass = host.webdav_backup_pass] { pass(*state); });
   return bridge;
 }
 

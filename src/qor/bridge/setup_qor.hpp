@@ -27,6 +27,10 @@ struct QorHost {
   ManagedState& state;  // where the bridge goes, and where the tasks find it
   Post post;            // a job onto the worker pool
   Timers& timers;       // what the loops sleep on
+  // One pass of each backup loop. The backups are commands, above this
+  // folder, so the program hands them in.
+  std::function<void(ManagedState&)> cloud_backup_pass;
+  std::function<void(ManagedState&)> webdav_backup_pass;
 };
 
 // The caller owns the bridge and keeps it until the pool and the timers are

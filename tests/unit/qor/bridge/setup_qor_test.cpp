@@ -14,7 +14,9 @@ TEST(SetupQor, PutsTheBridgeInPlaceAndStartsTheSignInAndBothLoops) {
   ManagedState state;
   ManualTimers timers;
   std::vector<std::function<void()>> posted;
-  QorHost host{app, state, [&](std::function<void()> job) { posted.push_back(std::move(job)); }, timers};
+  const auto no_pass = [](ManagedState&) {};
+  QorHost host{app, state, [&](std::function<void()> job) { posted.push_back(std::move(job)); }, timers,
+               no_pass, no_pass};
   std::unique_ptr<QorBridge> bridge = setup_qor(host, home.session_file(), HostCallbacks{}, test::test_engine_options());
   EXPECT_EQ(state.bridge.load(), bridge.get());
   EXPECT_EQ(&bridge->app(), &app);

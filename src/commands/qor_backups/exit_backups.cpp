@@ -1,15 +1,15 @@
-#include "src/qor/bridge/exit_backups.hpp"
+#include "src/commands/qor_backups/exit_backups.hpp"
 
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
 
+#include "src/commands/qor_backups/cloud_backup.hpp"
+#include "src/commands/qor_backups/webdav_backup.hpp"
 #include "src/net/http_cancel.hpp"
 #include "src/qor/backup_cipher/backup_file_name.hpp"
-#include "src/qor/bridge/cloud_backup.hpp"
 #include "src/qor/bridge/qor_bridge.hpp"
-#include "src/qor/bridge/webdav_backup.hpp"
 #include "src/router/managed_state.hpp"
 
 namespace kv::qor {

@@ -1,4 +1,4 @@
-#include "src/qor/bridge/webdav_backup.hpp"
+#include "src/commands/qor_backups/webdav_backup.hpp"
 
 #include <optional>
 #include <utility>

@@ -1,6 +1,6 @@
 // The cloud backups against the account-service stand-in: its backup
 // endpoints and the storage its tickets point at.
-#include "src/qor/bridge/cloud_backup.hpp"
+#include "src/commands/qor_backups/cloud_backup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "src/commands/qor_backups/backup_passes.hpp"
+#include "src/commands/qor_backups/restore_file.hpp"
 #include "src/qor/backup_cipher/backup_cipher.hpp"
 #include "src/qor/backup_cipher/backup_file_name.hpp"
-#include "src/qor/bridge/background_loops.hpp"
-#include "src/qor/bridge/restore_file.hpp"
 #include "src/qor/bridge/ticket_request.hpp"
 #include "src/qor/engine/authed_call.hpp"
 #include "tests/support/faulty_file_env.hpp"
 #include "tests/support/no_unnamed_files_env.hpp"
-#include "tests/unit/qor/bridge/backup_bed.hpp"
+#include "tests/unit/commands/qor_backups/backup_bed.hpp"
 
 namespace kv::qor {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/qor/bridge/webdav_due.hpp"
+#include "src/commands/qor_backups/webdav_due.hpp"
 
 #include <cstdint>
 

@@ -1,14 +1,14 @@
 // The backups at exit: each bounded, whatever the servers do.
-#include "src/qor/bridge/exit_backups.hpp"
+#include "src/commands/qor_backups/exit_backups.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "src/qor/bridge/webdav_backup.hpp"
+#include "src/commands/qor_backups/webdav_backup.hpp"
 #include "tests/standins/loopback_server.hpp"
 #include "tests/standins/webdav_server.hpp"
-#include "tests/unit/qor/bridge/backup_bed.hpp"
+#include "tests/unit/commands/qor_backups/backup_bed.hpp"
 
 namespace kv::qor {
 namespace {

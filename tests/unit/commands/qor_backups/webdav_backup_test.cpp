@@ -1,7 +1,7 @@
 // The WebDAV backups end to end in the core: the engine signed in on the
 // account-service stand-in with its data key, a real lighttpd WebDAV server
 // as the user's folder, and host callbacks over memory.
-#include "src/qor/bridge/webdav_backup.hpp"
+#include "src/commands/qor_backups/webdav_backup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "src/commands/qor_backups/backup_passes.hpp"
+#include "src/commands/qor_backups/webdav_due.hpp"
 #include "src/core/clock.hpp"
 #include "src/core/files.hpp"
 #include "src/qor/backup_cipher/backup_cipher.hpp"
 #include "src/qor/backup_cipher/backup_file_name.hpp"
-#include "src/qor/bridge/background_loops.hpp"
-#include "src/qor/bridge/webdav_due.hpp"
 #include "tests/standins/webdav_server.hpp"
-#include "tests/unit/qor/bridge/backup_bed.hpp"
+#include "tests/unit/commands/qor_backups/backup_bed.hpp"
 
 namespace kv::qor {
 namespace {

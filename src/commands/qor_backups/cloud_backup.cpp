@@ -1,13 +1,13 @@
-#include "src/qor/bridge/cloud_backup.hpp"
+#include "src/commands/qor_backups/cloud_backup.hpp"
 
 #include <algorithm>
 #include <utility>
 
+#include "src/commands/qor_backups/restore_file.hpp"
 #include "src/core/files.hpp"
 #include "src/core/utf8.hpp"
 #include "src/qor/backup_cipher/backup_cipher.hpp"
 #include "src/qor/backup_cipher/backup_file_name.hpp"
-#include "src/qor/bridge/restore_file.hpp"
 #include "src/qor/bridge/ticket_request.hpp"
 #include "src/qor/crypto/keys.hpp"
 #include "src/qor/engine/authed_call.hpp"

@@ -1,4 +1,4 @@
-#include "src/qor/bridge/restore_file.hpp"
+#include "src/commands/qor_backups/restore_file.hpp"
 
 #include <sys/file.h>
 #include <unistd.h>
