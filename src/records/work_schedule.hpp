@@ -1,6 +1,6 @@
 #pragma once
 // An account's work schedule, as the page, the engine and the store exchange
-// it, and the two text rules of its stored form.
+// it, its one validity rule, and the two text rules of its stored form.
 #include <cstdint>
 #include <optional>
 #include <string>
