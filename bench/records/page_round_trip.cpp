@@ -1,5 +1,5 @@
 // list_tasks as the page sees it: the real program under a private X server
-// on a store of 1,000, 10,000 and 100,000 tasks, the call timed in the page
+// on a store of 1,000, 10,000, 100,000 and 300,000 tasks, the call timed in the page
 // (performance.now() around the awaited invoke, the median of many), beside
 // the bare statement of list_tasks on the same file. The longest stretch the
 // GTK main loop did not turn while the calls ran comes from the program's
@@ -60,6 +60,27 @@ const [id, runs, done] = arguments;
 })().then(done, (e) => done({ error: String(e) }));
 )JS";
 
+// toggle_task_done issued while a whole-list reload runs: the list is asked
+// for, the tick follows as soon as the list's call has left the page, and the
+// tick's own answer is timed. Then both are awaited and the task set open again.
+constexpr char kTicksDuringReloads[] = R"JS(
+const [id, runs, done] = arguments;
+(async () => {
+  const kv = window.__KELVARION__;
+  const times = [];
+  for (let i = 0; i < runs; i++) {
+    const list = kv.invoke('list_tasks', {});
+    await new Promise((r) => setTimeout(r, 5));
+    const t0 = performance.now();
+    await kv.invoke('toggle_task_done', { id, done: true });
+    times.push(performance.now() - t0);
+    await list;
+    await kv.invoke('toggle_task_done', { id, done: false });
+  }
+  return { times };
+})().then(done, (e) => done({ error: String(e) }));
+)JS";
+
 // A tick as the user makes it: the first open row's box is clicked, and the
 // time runs until a drawn frame shows the reloaded lists (the task gone from
 // the open ones and the done heading's count moved).
@@ -69,6 +90,15 @@ const [ticks, done] = arguments;
   const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
   const heading = () => (document.querySelector('[data-testid=done-heading]') || {}).textContent;
   const times = [];
+  // The longest time between two drawn frames while the ticks and their
+  // reloads run.
+  let longestGap = 0, last = performance.now(), watching = true;
+  const watch = (now) => {
+    longestGap = Math.max(longestGap, now - last);
+    last = now;
+    if (watching) requestAnimationFrame(watch);
+  };
+  requestAnimationFrame(watch);
   const openRow = () => [...document.querySelectorAll('[data-testid=pending-section] [role=listitem]')]
     .find((r) => r.querySelector('.group > button:not([disabled])') && r.querySelector('.group > span'));
   for (let i = 0; i < ticks; i++) {
@@ -92,7 +122,8 @@ const [ticks, done] = arguments;
     await frame();
     times.push(performance.now() - t0);
   }
-  return { times };
+  watching = false;
+  return { times, longestGap };
 })().then(done, (e) => done({ error: String(e) }));
 )JS";
 
@@ -138,7 +169,8 @@ void BM_page_list_tasks(benchmark::State& st) {
   try {
     bench::ProgramHome home("records-" + std::to_string(tasks));
     bench::seed_task_store(home.store(), tasks);
-    double page_ms = 0, stall_ms = 0, toggle_ms = 0, tick_ms = 0;
+    double page_ms = 0, stall_ms = 0, toggle_ms = 0, tick_ms = 0, busy_toggle_ms = 0,
+           frame_gap_ms = 0;
     Json result;
     {
       bench::WebDriverSession app(KV_APP_BINARY, home, display().name());
@@ -151,9 +183,14 @@ void BM_page_list_tasks(benchmark::State& st) {
           app.execute_async(kTimedToggles, Json::array({result["openId"], 9}), seconds(900));
       if (toggles.contains("error")) throw std::runtime_error(toggles["error"].get<std::string>());
       toggle_ms = bench::median(toggles["times"].get<std::vector<double>>());
+      Json busy = app.execute_async(kTicksDuringReloads, Json::array({result["openId"], 9}),
+                                    seconds(900));
+      if (busy.contains("error")) throw std::runtime_error(busy["error"].get<std::string>());
+      busy_toggle_ms = bench::median(busy["times"].get<std::vector<double>>());
       Json ticks = app.execute_async(kTimedTicks, Json::array({5}), seconds(900));
       if (ticks.contains("error")) throw std::runtime_error(ticks["error"].get<std::string>());
       tick_ms = bench::median(ticks["times"].get<std::vector<double>>());
+      frame_gap_ms = ticks["longestGap"].get<double>();
       const long long to = bench::monotonic_ns();
       stall_ms = bench::longest_main_loop_gap_ms(home, from, to);
     }
@@ -165,6 +202,8 @@ void BM_page_list_tasks(benchmark::State& st) {
     st.counters["main_loop_gap_ms"] = stall_ms;
     st.counters["toggle_ms"] = toggle_ms;
     st.counters["tick_redrawn_ms"] = tick_ms;
+    st.counters["tick_during_reload_ms"] = busy_toggle_ms;
+    st.counters["longest_frame_gap_ms"] = frame_gap_ms;
     st.counters["reply_MB"] = result["bytes"].get<double>() / 1e6;
     std::fprintf(stderr,
                  "list_tasks at %d tasks (%d rows, %.1f MB): page %.1f ms, raw SQL %.1f ms, ratio %.2f "
@@ -177,6 +216,10 @@ void BM_page_list_tasks(benchmark::State& st) {
                  "at %d tasks: toggle_task_done from the page %.1f ms (goal <= 20); tick -> lists "
                  "redrawn %.0f ms (goal <= 250)\n",
                  tasks, toggle_ms, tick_ms);
+    std::fprintf(stderr,
+                 "at %d tasks: toggle_task_done while a whole list is read %.1f ms (goal <= 50); "
+                 "longest frame gap while ticks reload the lists %.0f ms (goal <= 50)\n",
+                 tasks, busy_toggle_ms, frame_gap_ms);
   } catch (const std::exception& e) {
     st.SkipWithError(e.what());
   }
@@ -186,6 +229,7 @@ BENCHMARK(BM_page_list_tasks)
     ->Arg(1'000)
     ->Arg(10'000)
     ->Arg(100'000)
+    ->Arg(300'000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
