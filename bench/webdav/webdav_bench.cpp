@@ -29,20 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kTasks = 100000;
 
-class NoApp : public kv::AppHandle {
- public:
-  void emit(const std::string&, const kv::Json&) override {}
-  std::optional<fs::path> pick_file(const kv::FileDialogRequest&) override { return std::nullopt; }
-  std::optional<fs::path> save_file(const kv::FileDialogRequest&) override { return std::nullopt; }
-  void open_url(const std::string&) override {}
-  std::string version() const override { return "bench"; }
-};
-
 struct Bed {
   kv::test::TempDir root;
   std::unique_ptr<kv::db::Db> db;
   kv::test::WebdavServer server;
-  NoApp app;
+  kv::test::FakeApp app;
   std::mutex mutex;
   std::optional<kv::WebdavConfigData> config;
   std::unique_ptr<kv::qor::QorBridge> bridge;
