@@ -1,114 +1,15 @@
 #pragma once
 // The content of "data.json": a format version, the time of the export and
-// one list of row records per user table. Each record mirrors its table's
-// columns under the column names; its schema (keys in order and their kinds)
-// drives the JSON writer and reader, the export's reads and the import's
-// parameter binding alike.
-//
-// These records are the backup's own store. Every other statement on a table
-// lives in the store of the area that owns it (the tasks store, the projects
-// store, ...), but export, import and clearing keep their bulk SQL on every
-// table here in the backup area (backup_archive.cpp, import_data.cpp,
-// import_preview.cpp, clear_all_data.cpp, and leftover_files.cpp at start-up):
-// they copy whole tables column by column, in one transaction, and must see
-// each table exactly as stored, not as an area's commands read it.
+// one list of row records (src/records/table_rows.hpp) per user table. The
+// statements that read and write those rows belong to each table's store;
+// the backup keeps the format and the order of the steps.
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "src/db/connection.hpp"
+#include "src/records/table_rows.hpp"
 
 namespace kv {
-
-struct ProjectRow {
-  std::string id, name, icon, description;
-  std::int64_t priority = 0;
-  std::string status;
-  std::int64_t is_default = 0, sort_order = 0, is_core = 0;
-  std::string created_at, updated_at;
-  std::optional<std::string> launched_at, archived_at, archived_from_status;
-  bool operator==(const ProjectRow&) const = default;
-};
-
-struct TaskRow {
-  std::string id, project_id, name, description, value;
-  std::int64_t score = 0;
-  std::string status, created_at, updated_at;
-  std::optional<std::string> completed_at;
-  bool operator==(const TaskRow&) const = default;
-};
-
-struct SettingRow {
-  std::string key, value;
-  bool operator==(const SettingRow&) const = default;
-};
-
-struct ReportRow {
-  std::string type, period_key, content, created_at;
-  bool operator==(const ReportRow&) const = default;
-};
-
-struct LogRow {
-  std::string project_id, log_date, file_path, created_at;
-  bool operator==(const LogRow&) const = default;
-};
-
-struct ProfileRow {
-  std::string email;
-  std::optional<std::string> nickname, avatar;
-  std::string updated_at;
-  bool operator==(const ProfileRow&) const = default;
-};
-
-struct SoulNoteRow {
-  std::string email, id, text;
-  std::int64_t sort_order = 0;
-  std::string created_at, updated_at;
-  bool operator==(const SoulNoteRow&) const = default;
-};
-
-struct SoulNotesConfigRow {
-  std::string email;
-  std::int64_t enabled = 0, interval_secs = 0, seeded = 0;
-  std::string updated_at;
-  bool operator==(const SoulNotesConfigRow&) const = default;
-};
-
-struct SystemAchievementRow {
-  std::string id, unlocked_at;
-  bool operator==(const SystemAchievementRow&) const = default;
-};
-
-struct AiPersonalizationRow {
-  std::string email;
-  std::int64_t enabled = 0;
-  std::string role, goals, tone, focus;
-  double temperature = 0.0;
-  std::string updated_at;
-  bool operator==(const AiPersonalizationRow&) const = default;
-};
-
-struct WebdavConfigRow {
-  std::string email;
-  std::int64_t enabled = 0;
-  std::string url, username, password;
-  std::optional<std::string> last_success_at;
-  std::string updated_at;
-  bool operator==(const WebdavConfigRow&) const = default;
-};
-
-struct WorkScheduleRow {
-  std::string email, workdays, start, end, updated_at;
-  bool operator==(const WorkScheduleRow&) const = default;
-};
-
-// Applies X to each of the twelve row records, in the order of the file.
-#define KV_FOR_EACH_BACKUP_ROW(X)                                                   \
-  X(ProjectRow) X(TaskRow) X(SettingRow) X(ReportRow) X(LogRow) X(ProfileRow)       \
-  X(SoulNoteRow) X(SoulNotesConfigRow) X(SystemAchievementRow) X(AiPersonalizationRow) \
-  X(WebdavConfigRow) X(WorkScheduleRow)
 
 struct BackupData {
   std::int32_t version = 1;
@@ -127,37 +28,5 @@ struct BackupData {
   std::vector<WorkScheduleRow> work_schedule;
   bool operator==(const BackupData&) const = default;
 };
-
-// One column of a row record. Exactly one member pointer is set, the one of
-// its kind.
-enum class FieldKind { Text, OptionalText, Integer, Real };
-
-template <typename Row>
-struct Field {
-  std::string_view key;
-  FieldKind kind;
-  std::string Row::*text = nullptr;
-  std::optional<std::string> Row::*optional_text = nullptr;
-  std::int64_t Row::*integer = nullptr;
-  double Row::*real = nullptr;
-};
-
-template <typename Row>
-struct RowSchema {
-  std::string_view name;  // "ProjectRow", as the reader's messages name it
-  std::vector<Field<Row>> fields;
-};
-
-// Defined for the twelve row records.
-template <typename Row>
-const RowSchema<Row>& row_schema();
-
-// The row's values in schema order, as statement parameters.
-template <typename Row>
-db::Params row_params(const Row& row);
-
-// Builds a row from a result whose columns are the schema's, in its order.
-template <typename Row>
-Row row_from_columns(const db::Row& columns);
 
 }  // namespace kv

@@ -1,4 +1,4 @@
-#include "src/commands/backup/backup_data.hpp"
+#include "src/records/table_rows.hpp"
 
 namespace kv {
 namespace {
