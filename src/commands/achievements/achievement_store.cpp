@@ -27,4 +27,16 @@ void store_achievement_unlock(db::Connection& conn, const std::string& id,
                {id, unlocked_at});
 }
 
+std::vector<SystemAchievementRow> read_achievement_rows(db::Connection& conn) {
+  return db::collect_rows<SystemAchievementRow>(conn, "SELECT id, unlocked_at FROM system_achievements",
+                                                {}, row_from_columns<SystemAchievementRow>);
+}
+
+void import_achievement_row(db::Connection& conn, const SystemAchievementRow& row) {
+  conn.execute("INSERT OR IGNORE INTO system_achievements (id, unlocked_at) VALUES (?1, ?2)",
+               row_params(row));
+}
+
+void clear_achievement_rows(db::Connection& conn) { conn.execute("DELETE FROM system_achievements"); }
+
 }  // namespace kv

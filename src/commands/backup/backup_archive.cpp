@@ -6,10 +6,15 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "src/commands/achievements/achievement_store.hpp"
 #include "src/commands/backup/backup_error.hpp"
 #include "src/commands/backup/backup_json.hpp"
 #include "src/commands/backup/backup_paths.hpp"
 #include "src/commands/backup/safe_log_path.hpp"
+#include "src/commands/personalization/personalization_store.hpp"
+#include "src/commands/profile/profile_store.hpp"
+#include "src/commands/soul_notes/soul_notes_store.hpp"
+#include "src/commands/work_schedule/work_schedule_store.hpp"
 #include "src/formats/zip_writer.hpp"
 #include "src/core/clock.hpp"
 #include "src/core/files.hpp"
@@ -41,31 +46,6 @@ std::vector<LogRow> load_log_rows(db::Connection& conn) {
   return collect<LogRow>(conn, "SELECT project_id, log_date, file_path, created_at FROM ai_logs");
 }
 
-std::vector<ProfileRow> load_profile_rows(db::Connection& conn) {
-  return collect<ProfileRow>(conn, "SELECT email, nickname, avatar, updated_at FROM profile");
-}
-
-std::vector<SoulNoteRow> load_soul_note_rows(db::Connection& conn) {
-  return collect<SoulNoteRow>(
-      conn, "SELECT email, id, text, sort_order, created_at, updated_at FROM soul_notes");
-}
-
-std::vector<SoulNotesConfigRow> load_soul_notes_config_rows(db::Connection& conn) {
-  return collect<SoulNotesConfigRow>(
-      conn, "SELECT email, enabled, interval_secs, seeded, updated_at FROM soul_notes_config");
-}
-
-std::vector<SystemAchievementRow> load_system_achievement_rows(db::Connection& conn) {
-  return collect<SystemAchievementRow>(conn, "SELECT id, unlocked_at FROM system_achievements");
-}
-
-std::vector<AiPersonalizationRow> load_ai_personalization_rows(db::Connection& conn) {
-  return collect<AiPersonalizationRow>(
-      conn,
-      "SELECT email, enabled, role, goals, tone, focus, temperature, updated_at\n"
-      "         FROM ai_personalization");
-}
-
 std::vector<WebdavConfigRow> load_webdav_config_rows(db::Connection& conn) {
   db::Statement stmt = conn.prepare(
       "SELECT email, enabled, url, username, last_success_at, updated_at\n"
@@ -83,11 +63,6 @@ std::vector<WebdavConfigRow> load_webdav_config_rows(db::Connection& conn) {
     rows.push_back(std::move(row));
   }
   return rows;
-}
-
-std::vector<WorkScheduleRow> load_work_schedule_rows(db::Connection& conn) {
-  return collect<WorkScheduleRow>(
-      conn, "SELECT email, workdays, start, end, updated_at FROM work_schedule");
 }
 
 namespace {
@@ -130,13 +105,13 @@ std::vector<LogRow> write_document(db::Connection& conn, const std::string& expo
   stream_rows<ReportRow>(conn, kReportsSql, "analysisReports", w);
   std::vector<LogRow> logs = load_log_rows(conn);
   w.list("aiLogs", logs);
-  w.list("profile", load_profile_rows(conn));
-  w.list("soulNotes", load_soul_note_rows(conn));
-  w.list("soulNotesConfig", load_soul_notes_config_rows(conn));
-  w.list("systemAchievements", load_system_achievement_rows(conn));
-  w.list("aiPersonalization", load_ai_personalization_rows(conn));
+  w.list("profile", read_profile_rows(conn));
+  w.list("soulNotes", read_soul_note_rows(conn));
+  w.list("soulNotesConfig", read_soul_notes_config_rows(conn));
+  w.list("systemAchievements", read_achievement_rows(conn));
+  w.list("aiPersonalization", read_ai_personalization_rows(conn));
   w.list("webdavConfig", load_webdav_config_rows(conn));
-  w.list("workSchedule", load_work_schedule_rows(conn));
+  w.list("workSchedule", read_work_schedule_rows(conn));
   w.finish();
   return logs;
 }

@@ -17,13 +17,7 @@ std::string build_backup_zip(db::Db& db);
 // Reads of the export; the caller holds the lock. Database failures are
 // thrown as db::SqliteError.
 std::vector<LogRow> load_log_rows(db::Connection& conn);
-std::vector<ProfileRow> load_profile_rows(db::Connection& conn);
-std::vector<SoulNoteRow> load_soul_note_rows(db::Connection& conn);
-std::vector<SoulNotesConfigRow> load_soul_notes_config_rows(db::Connection& conn);
-std::vector<SystemAchievementRow> load_system_achievement_rows(db::Connection& conn);
-std::vector<AiPersonalizationRow> load_ai_personalization_rows(db::Connection& conn);
 // Every password is the empty text: the column is never read.
 std::vector<WebdavConfigRow> load_webdav_config_rows(db::Connection& conn);
-std::vector<WorkScheduleRow> load_work_schedule_rows(db::Connection& conn);
 
 }  // namespace kv

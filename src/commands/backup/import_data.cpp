@@ -3,12 +3,17 @@
 #include <optional>
 #include <unordered_map>
 
+#include "src/commands/achievements/achievement_store.hpp"
 #include "src/commands/achievements/achievement_unlock.hpp"
 #include "src/commands/backup/backup_error.hpp"
 #include "src/commands/backup/backup_file.hpp"
 #include "src/commands/backup/import_preview.hpp"
 #include "src/commands/backup/leftover_files.hpp"
 #include "src/commands/backup/log_staging.hpp"
+#include "src/commands/personalization/personalization_store.hpp"
+#include "src/commands/profile/profile_store.hpp"
+#include "src/commands/soul_notes/soul_notes_store.hpp"
+#include "src/commands/work_schedule/work_schedule_store.hpp"
 #include "src/db/migrations.hpp"
 #include "src/secrets/sealing.hpp"
 
@@ -78,52 +83,16 @@ class Importer {
       task_indexes_ = drop_task_indexes(conn_);
       for (const char* table : kUserTables) conn_.execute(std::string("DELETE FROM ") + table);
     }
-    upsert_all(data.profile,
-               "INSERT INTO profile (email, nickname, avatar, updated_at) VALUES (?1,?2,?3,?4)\n"
-               "ON CONFLICT(email) DO UPDATE SET\n"
-               "nickname = excluded.nickname,\n"
-               "avatar = excluded.avatar,\n"
-               "updated_at = excluded.updated_at");
-    upsert_all(data.soul_notes,
-               "INSERT INTO soul_notes (email, id, text, sort_order, created_at, updated_at)\n"
-               "VALUES (?1,?2,?3,?4,?5,?6)\n"
-               "ON CONFLICT(email, id) DO UPDATE SET\n"
-               "text = excluded.text,\n"
-               "sort_order = excluded.sort_order,\n"
-               "created_at = excluded.created_at,\n"
-               "updated_at = excluded.updated_at");
-    upsert_all(data.soul_notes_config,
-               "INSERT INTO soul_notes_config (email, enabled, interval_secs, seeded, updated_at)\n"
-               "VALUES (?1,?2,?3,?4,?5)\n"
-               "ON CONFLICT(email) DO UPDATE SET\n"
-               "enabled = excluded.enabled,\n"
-               "interval_secs = excluded.interval_secs,\n"
-               "seeded = excluded.seeded,\n"
-               "updated_at = excluded.updated_at");
-    // An achievement unlocked here already keeps its unlock time.
-    upsert_all(data.system_achievements,
-               "INSERT OR IGNORE INTO system_achievements (id, unlocked_at) VALUES (?1, ?2)");
-    upsert_all(data.ai_personalization,
-               "INSERT INTO ai_personalization\n"
-               "(email, enabled, role, goals, tone, focus, temperature, updated_at)\n"
-               "VALUES (?1,?2,?3,?4,?5,?6,?7,?8)\n"
-               "ON CONFLICT(email) DO UPDATE SET\n"
-               "enabled = excluded.enabled,\n"
-               "role = excluded.role,\n"
-               "goals = excluded.goals,\n"
-               "tone = excluded.tone,\n"
-               "focus = excluded.focus,\n"
-               "temperature = excluded.temperature,\n"
-               "updated_at = excluded.updated_at");
+    for (const ProfileRow& row : data.profile) import_profile_row(conn_, row);
+    for (const SoulNoteRow& row : data.soul_notes) import_soul_note_row(conn_, row);
+    for (const SoulNotesConfigRow& row : data.soul_notes_config)
+      import_soul_notes_config_row(conn_, row);
+    for (const SystemAchievementRow& row : data.system_achievements)
+      import_achievement_row(conn_, row);
+    for (const AiPersonalizationRow& row : data.ai_personalization)
+      import_ai_personalization_row(conn_, row);
     for (const WebdavConfigRow& row : data.webdav_config) import_webdav(row);
-    upsert_all(data.work_schedule,
-               "INSERT INTO work_schedule (email, workdays, start, end, updated_at)\n"
-               "VALUES (?1,?2,?3,?4,?5)\n"
-               "ON CONFLICT(email) DO UPDATE SET\n"
-               "workdays = excluded.workdays,\n"
-               "start = excluded.start,\n"
-               "end = excluded.end,\n"
-               "updated_at = excluded.updated_at");
+    for (const WorkScheduleRow& row : data.work_schedule) import_work_schedule_row(conn_, row);
     for (const ProjectRow& row : data.projects) import_project(row);
     for (const TaskRow& row : data.tasks) import_task(row);
     for (const std::string& sql : task_indexes_) conn_.execute(sql);
@@ -133,11 +102,6 @@ class Importer {
   }
 
  private:
-  template <typename Row>
-  void upsert_all(const std::vector<Row>& rows, const std::string& sql) {
-    for (const Row& row : rows) conn_.execute(sql, row_params(row));
-  }
-
   // A stored password stays only for the same server and user: an archive
   // must not send this machine's credentials somewhere else. A new password
   // from the archive is stored sealed.

@@ -23,4 +23,21 @@ void upsert_profile(db::Connection& conn, const std::string& email,
       {email, db::opt(nickname), db::opt(avatar), now_rfc3339()});
 }
 
+std::vector<ProfileRow> read_profile_rows(db::Connection& conn) {
+  return db::collect_rows<ProfileRow>(conn, "SELECT email, nickname, avatar, updated_at FROM profile",
+                                      {}, row_from_columns<ProfileRow>);
+}
+
+void import_profile_row(db::Connection& conn, const ProfileRow& row) {
+  conn.execute(
+      "INSERT INTO profile (email, nickname, avatar, updated_at) VALUES (?1,?2,?3,?4)\n"
+      "ON CONFLICT(email) DO UPDATE SET\n"
+      "nickname = excluded.nickname,\n"
+      "avatar = excluded.avatar,\n"
+      "updated_at = excluded.updated_at",
+      row_params(row));
+}
+
+void clear_profile_rows(db::Connection& conn) { conn.execute("DELETE FROM profile"); }
+
 }  // namespace kv

@@ -78,4 +78,46 @@ std::int64_t delete_soul_note_row(db::Connection& conn, const std::string& email
   return count_soul_notes(conn, email);
 }
 
+std::vector<SoulNoteRow> read_soul_note_rows(db::Connection& conn) {
+  return db::collect_rows<SoulNoteRow>(
+      conn, "SELECT email, id, text, sort_order, created_at, updated_at FROM soul_notes", {},
+      row_from_columns<SoulNoteRow>);
+}
+
+std::vector<SoulNotesConfigRow> read_soul_notes_config_rows(db::Connection& conn) {
+  return db::collect_rows<SoulNotesConfigRow>(
+      conn, "SELECT email, enabled, interval_secs, seeded, updated_at FROM soul_notes_config", {},
+      row_from_columns<SoulNotesConfigRow>);
+}
+
+void import_soul_note_row(db::Connection& conn, const SoulNoteRow& row) {
+  conn.execute(
+      "INSERT INTO soul_notes (email, id, text, sort_order, created_at, updated_at)\n"
+      "VALUES (?1,?2,?3,?4,?5,?6)\n"
+      "ON CONFLICT(email, id) DO UPDATE SET\n"
+      "text = excluded.text,\n"
+      "sort_order = excluded.sort_order,\n"
+      "created_at = excluded.created_at,\n"
+      "updated_at = excluded.updated_at",
+      row_params(row));
+}
+
+void import_soul_notes_config_row(db::Connection& conn, const SoulNotesConfigRow& row) {
+  conn.execute(
+      "INSERT INTO soul_notes_config (email, enabled, interval_secs, seeded, updated_at)\n"
+      "VALUES (?1,?2,?3,?4,?5)\n"
+      "ON CONFLICT(email) DO UPDATE SET\n"
+      "enabled = excluded.enabled,\n"
+      "interval_secs = excluded.interval_secs,\n"
+      "seeded = excluded.seeded,\n"
+      "updated_at = excluded.updated_at",
+      row_params(row));
+}
+
+void clear_soul_note_rows(db::Connection& conn) { conn.execute("DELETE FROM soul_notes"); }
+
+void clear_soul_notes_config_rows(db::Connection& conn) {
+  conn.execute("DELETE FROM soul_notes_config");
+}
+
 }  // namespace kv

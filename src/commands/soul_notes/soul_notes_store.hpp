@@ -1,8 +1,8 @@
 #pragma once
-// The only reader and writer of `soul_notes` and `soul_notes_config` outside
-// the backup's bulk copy. Each runs on the connection its caller has locked,
-// keys every row by the account's e-mail and throws db::SqliteError, whose
-// text is the database's own.
+// The only reader and writer of `soul_notes` and `soul_notes_config`, the
+// backup's part included. Each runs on the connection its caller has
+// locked, keys every row by the account's e-mail and throws
+// db::SqliteError, whose text is the database's own.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "src/db/connection.hpp"
 #include "src/records/soul_notes.hpp"
+#include "src/records/table_rows.hpp"
 
 namespace kv {
 
@@ -39,5 +40,14 @@ SoulNoteWrite upsert_soul_note(db::Connection& conn, const std::string& email,
 // left.
 std::int64_t delete_soul_note_row(db::Connection& conn, const std::string& email,
                                   const std::string& id);
+
+// The backup's part: every row as stored, one archived row written over the
+// stored one, and clearing each table.
+std::vector<SoulNoteRow> read_soul_note_rows(db::Connection& conn);
+std::vector<SoulNotesConfigRow> read_soul_notes_config_rows(db::Connection& conn);
+void import_soul_note_row(db::Connection& conn, const SoulNoteRow& row);
+void import_soul_notes_config_row(db::Connection& conn, const SoulNotesConfigRow& row);
+void clear_soul_note_rows(db::Connection& conn);
+void clear_soul_notes_config_rows(db::Connection& conn);
 
 }  // namespace kv

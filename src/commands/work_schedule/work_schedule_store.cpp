@@ -42,4 +42,24 @@ void upsert_work_schedule(db::Connection& conn, const std::string& email,
       {email, days, checked.start, checked.end, now_rfc3339()});
 }
 
+std::vector<WorkScheduleRow> read_work_schedule_rows(db::Connection& conn) {
+  return db::collect_rows<WorkScheduleRow>(
+      conn, "SELECT email, workdays, start, end, updated_at FROM work_schedule", {},
+      row_from_columns<WorkScheduleRow>);
+}
+
+void import_work_schedule_row(db::Connection& conn, const WorkScheduleRow& row) {
+  conn.execute(
+      "INSERT INTO work_schedule (email, workdays, start, end, updated_at)\n"
+      "VALUES (?1,?2,?3,?4,?5)\n"
+      "ON CONFLICT(email) DO UPDATE SET\n"
+      "workdays = excluded.workdays,\n"
+      "start = excluded.start,\n"
+      "end = excluded.end,\n"
+      "updated_at = excluded.updated_at",
+      row_params(row));
+}
+
+void clear_work_schedule_rows(db::Connection& conn) { conn.execute("DELETE FROM work_schedule"); }
+
 }  // namespace kv
