@@ -14,6 +14,7 @@
 #include "src/commands/personalization/personalization_store.hpp"
 #include "src/commands/profile/profile_store.hpp"
 #include "src/commands/soul_notes/soul_notes_store.hpp"
+#include "src/commands/webdav/webdav_config_store.hpp"
 #include "src/commands/work_schedule/work_schedule_store.hpp"
 #include "src/formats/zip_writer.hpp"
 #include "src/core/clock.hpp"
@@ -44,25 +45,6 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path) 
 
 std::vector<LogRow> load_log_rows(db::Connection& conn) {
   return collect<LogRow>(conn, "SELECT project_id, log_date, file_path, created_at FROM ai_logs");
-}
-
-std::vector<WebdavConfigRow> load_webdav_config_rows(db::Connection& conn) {
-  db::Statement stmt = conn.prepare(
-      "SELECT email, enabled, url, username, last_success_at, updated_at\n"
-      "         FROM webdav_config");
-  std::vector<WebdavConfigRow> rows;
-  while (stmt.step()) {
-    db::Row r = stmt.row();
-    WebdavConfigRow row;
-    row.email = r.text(0);
-    row.enabled = r.integer(1);
-    row.url = r.text(2);
-    row.username = r.text(3);
-    row.last_success_at = r.optional_text(4);
-    row.updated_at = r.text(5);
-    rows.push_back(std::move(row));
-  }
-  return rows;
 }
 
 namespace {
@@ -110,7 +92,7 @@ std::vector<LogRow> write_document(db::Connection& conn, const std::string& expo
   w.list("soulNotesConfig", read_soul_notes_config_rows(conn));
   w.list("systemAchievements", read_achievement_rows(conn));
   w.list("aiPersonalization", read_ai_personalization_rows(conn));
-  w.list("webdavConfig", load_webdav_config_rows(conn));
+  w.list("webdavConfig", read_webdav_config_rows(conn));
   w.list("workSchedule", read_work_schedule_rows(conn));
   w.finish();
   return logs;

@@ -17,7 +17,5 @@ std::string build_backup_zip(db::Db& db);
 // Reads of the export; the caller holds the lock. Database failures are
 // thrown as db::SqliteError.
 std::vector<LogRow> load_log_rows(db::Connection& conn);
-// Every password is the empty text: the column is never read.
-std::vector<WebdavConfigRow> load_webdav_config_rows(db::Connection& conn);
 
 }  // namespace kv

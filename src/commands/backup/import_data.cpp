@@ -1,7 +1,6 @@
 #include "src/commands/backup/import_data.hpp"
 
 #include <optional>
-#include <unordered_map>
 
 #include "src/commands/achievements/achievement_store.hpp"
 #include "src/commands/achievements/achievement_unlock.hpp"
@@ -13,9 +12,9 @@
 #include "src/commands/personalization/personalization_store.hpp"
 #include "src/commands/profile/profile_store.hpp"
 #include "src/commands/soul_notes/soul_notes_store.hpp"
+#include "src/commands/webdav/webdav_config_store.hpp"
 #include "src/commands/work_schedule/work_schedule_store.hpp"
 #include "src/db/migrations.hpp"
-#include "src/secrets/sealing.hpp"
 
 namespace kv {
 namespace {
@@ -25,29 +24,6 @@ constexpr const char* kUserTables[] = {
     "tasks",           "ai_logs",          "analysis_reports",    "projects",
     "profile",         "soul_notes",       "soul_notes_config",   "system_achievements",
     "ai_personalization", "webdav_config", "work_schedule"};
-
-struct WebdavLogin {
-  std::string url, username, password;  // password as stored (sealed or plain)
-};
-
-std::optional<WebdavLogin> stored_webdav_login(db::Connection& conn, const std::string& email) {
-  db::Statement stmt =
-      conn.prepare("SELECT url, username, password FROM webdav_config WHERE email = ?1");
-  stmt.bind({email});
-  if (!stmt.step()) return std::nullopt;
-  db::Row r = stmt.row();
-  return WebdavLogin{r.text(0), r.text(1), r.text(2)};
-}
-
-std::unordered_map<std::string, WebdavLogin> all_webdav_logins(db::Connection& conn) {
-  std::unordered_map<std::string, WebdavLogin> logins;
-  db::Statement stmt = conn.prepare("SELECT email, url, username, password FROM webdav_config");
-  while (stmt.step()) {
-    db::Row r = stmt.row();
-    logins[r.text(0)] = WebdavLogin{r.text(1), r.text(2), r.text(3)};
-  }
-  return logins;
-}
 
 // The task table's own non-unique indexes, dropped for a replace and built
 // again once its rows are in: building an index once costs a fraction of
@@ -91,7 +67,8 @@ class Importer {
       import_achievement_row(conn_, row);
     for (const AiPersonalizationRow& row : data.ai_personalization)
       import_ai_personalization_row(conn_, row);
-    for (const WebdavConfigRow& row : data.webdav_config) import_webdav(row);
+    for (const WebdavConfigRow& row : data.webdav_config)
+      import_webdav_config_row(conn_, row, replace_ ? &logins_before_ : nullptr);
     for (const WorkScheduleRow& row : data.work_schedule) import_work_schedule_row(conn_, row);
     for (const ProjectRow& row : data.projects) import_project(row);
     for (const TaskRow& row : data.tasks) import_task(row);
@@ -102,37 +79,6 @@ class Importer {
   }
 
  private:
-  // A stored password stays only for the same server and user: an archive
-  // must not send this machine's credentials somewhere else. A new password
-  // from the archive is stored sealed.
-  void import_webdav(const WebdavConfigRow& row) {
-    std::string password;
-    if (!row.password.empty()) {
-      password = seal_secret(row.password);
-    } else {
-      std::optional<WebdavLogin> stored = stored_webdav_login(conn_, row.email);
-      if (!stored && replace_) {
-        auto it = logins_before_.find(row.email);
-        if (it != logins_before_.end()) stored = it->second;
-      }
-      if (stored && stored->url == row.url && stored->username == row.username)
-        password = stored->password;
-    }
-    conn_.execute(
-        "INSERT INTO webdav_config\n"
-        "(email, enabled, url, username, password, last_success_at, updated_at)\n"
-        "VALUES (?1,?2,?3,?4,?5,?6,?7)\n"
-        "ON CONFLICT(email) DO UPDATE SET\n"
-        "enabled = excluded.enabled,\n"
-        "url = excluded.url,\n"
-        "username = excluded.username,\n"
-        "password = excluded.password,\n"
-        "last_success_at = excluded.last_success_at,\n"
-        "updated_at = excluded.updated_at",
-        {row.email, row.enabled, row.url, row.username, password, db::opt(row.last_success_at),
-         row.updated_at});
-  }
-
   // Runs the update when the key is already there (merge only), else the
   // insert, and counts which one it was.
   void update_or_insert(bool exists, const std::string& update_sql, const std::string& insert_sql,
@@ -224,7 +170,7 @@ class Importer {
 
   db::Connection& conn_;
   bool replace_;
-  std::unordered_map<std::string, WebdavLogin> logins_before_;
+  WebdavLogins logins_before_;
   std::vector<std::string> task_indexes_;
   ImportStats stats_;
 };
