@@ -19,4 +19,10 @@ std::vector<std::string> collect_text_rows(Connection& conn, const std::string& 
   return collect_rows<std::string>(conn, sql, params, [](const Row& r) { return r.text(0); });
 }
 
+bool row_exists(Connection& conn, const std::string& sql, const Params& params) {
+  Statement stmt = conn.prepare(sql);
+  stmt.bind(params);
+  return stmt.step();
+}
+
 }  // namespace kv::db

@@ -47,4 +47,7 @@ std::vector<T> collect_rows(Connection& conn, const std::string& sql, const Para
 std::vector<std::string> collect_text_rows(Connection& conn, const std::string& sql,
                                            const Params& params = {});
 
+// Whether the query gives at least one row.
+bool row_exists(Connection& conn, const std::string& sql, const Params& params);
+
 }  // namespace kv::db

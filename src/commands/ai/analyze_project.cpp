@@ -5,7 +5,7 @@
 #include "src/ai/review_dispatch.hpp"
 #include "src/commands/ai/ai_db_errors.hpp"
 #include "src/commands/ai/project_message.hpp"
-#include "src/commands/ai/review_log_store.hpp"
+#include "src/commands/ai/store/review_log_store.hpp"
 #include "src/commands/ai/review_prompts.hpp"
 #include "src/commands/ai/review_setup.hpp"
 #include "src/commands/backup/safe_log_path.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "src/commands/ai/review_log_store.hpp"
+#include "src/commands/ai/store/review_log_store.hpp"
 #include "src/core/json.hpp"
 #include "src/db/db.hpp"
 

@@ -51,4 +51,29 @@ void roll_over_stale_today_reports(db::Connection& conn, const std::string& toda
       {today});
 }
 
+void each_report_row(db::Connection& conn, const RowVisitor<ReportRow>& visit) {
+  each_table_row(conn, "SELECT type, period_key, content, created_at FROM analysis_reports", visit);
+}
+
+bool report_exists(db::Connection& conn, const std::string& type, const std::string& period_key) {
+  return db::row_exists(conn, "SELECT 1 FROM analysis_reports WHERE type = ?1 AND period_key = ?2",
+                        {type, period_key});
+}
+
+void update_report_row(db::Connection& conn, const ReportRow& row) {
+  conn.execute(
+      "UPDATE analysis_reports SET content=?3, created_at=?4\n"
+      "WHERE type=?1 AND period_key=?2",
+      row_params(row));
+}
+
+void insert_report_row(db::Connection& conn, const ReportRow& row) {
+  conn.execute(
+      "INSERT INTO analysis_reports (type, period_key, content, created_at)\n"
+      "VALUES (?1,?2,?3,?4)",
+      row_params(row));
+}
+
+void clear_report_rows(db::Connection& conn) { conn.execute("DELETE FROM analysis_reports"); }
+
 }  // namespace kv

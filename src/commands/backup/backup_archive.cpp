@@ -7,13 +7,18 @@
 #include <unordered_set>
 
 #include "src/commands/achievements/achievement_store.hpp"
+#include "src/commands/ai/store/review_log_store.hpp"
+#include "src/commands/analysis/analysis_store.hpp"
 #include "src/commands/backup/backup_error.hpp"
 #include "src/commands/backup/backup_json.hpp"
 #include "src/commands/backup/backup_paths.hpp"
 #include "src/commands/backup/safe_log_path.hpp"
 #include "src/commands/personalization/personalization_store.hpp"
 #include "src/commands/profile/profile_store.hpp"
+#include "src/commands/projects/store/project_store.hpp"
+#include "src/commands/settings/settings_store.hpp"
 #include "src/commands/soul_notes/soul_notes_store.hpp"
+#include "src/commands/tasks/store/task_store.hpp"
 #include "src/commands/webdav/webdav_config_store.hpp"
 #include "src/commands/work_schedule/work_schedule_store.hpp"
 #include "src/formats/zip_writer.hpp"
@@ -24,14 +29,6 @@
 namespace kv {
 namespace {
 
-template <typename Row>
-std::vector<Row> collect(db::Connection& conn, const std::string& sql) {
-  db::Statement stmt = conn.prepare(sql);
-  std::vector<Row> rows;
-  while (stmt.step()) rows.push_back(row_from_columns<Row>(stmt.row()));
-  return rows;
-}
-
 // The whole content of a regular file; absent when it cannot be read.
 std::optional<std::string> read_regular_file(const std::filesystem::path& path) {
   try {
@@ -41,32 +38,11 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path) 
   }
 }
 
-}  // namespace
-
-std::vector<LogRow> load_log_rows(db::Connection& conn) {
-  return collect<LogRow>(conn, "SELECT project_id, log_date, file_path, created_at FROM ai_logs");
-}
-
-namespace {
-
-const char* const kProjectsSql =
-    "SELECT id, name, icon, description, priority, status, is_default, sort_order, is_core,\n"
-    "                created_at, updated_at, launched_at, archived_at, archived_from_status\n"
-    "         FROM projects";
-const char* const kTasksSql =
-    "SELECT id, project_id, name, description, value, score, status, created_at,\n"
-    "                updated_at, completed_at FROM tasks";
-// The user's own AI provider key never leaves this machine.
-const char* const kSettingsSql = "SELECT key, value FROM settings WHERE key != 'deepseek_api_key'";
-const char* const kReportsSql = "SELECT type, period_key, content, created_at FROM analysis_reports";
-
-// Writes each row of the statement as it is read, so the big tables never
-// sit in memory as records.
 template <typename Row>
-void stream_rows(db::Connection& conn, const char* sql, std::string_view key, BackupJsonWriter& w) {
-  db::Statement stmt = conn.prepare(sql);
+void stream_rows(db::Connection& conn, void (*each)(db::Connection&, const RowVisitor<Row>&),
+                 std::string_view key, BackupJsonWriter& w) {
   w.open_list(key);
-  while (stmt.step()) w.row(row_from_columns<Row>(stmt.row()));
+  each(conn, [&w](const Row& row) { w.row(row); });
   w.close_list();
 }
 
@@ -81,11 +57,13 @@ std::vector<LogRow> write_document(db::Connection& conn, const std::string& expo
   json.reserve(static_cast<size_t>(std::clamp<std::int64_t>(db_bytes * 2, 0, 1ll << 30)) + 4096);
   BackupJsonWriter w(json);
   w.begin(1, exported_at);
-  stream_rows<ProjectRow>(conn, kProjectsSql, "projects", w);
-  stream_rows<TaskRow>(conn, kTasksSql, "tasks", w);
-  stream_rows<SettingRow>(conn, kSettingsSql, "settings", w);
-  stream_rows<ReportRow>(conn, kReportsSql, "analysisReports", w);
-  std::vector<LogRow> logs = load_log_rows(conn);
+  // The big tables go out row by row as they are read, so they never sit
+  // in memory as records.
+  stream_rows<ProjectRow>(conn, each_project_row, "projects", w);
+  stream_rows<TaskRow>(conn, each_task_row, "tasks", w);
+  stream_rows<SettingRow>(conn, each_exported_setting_row, "settings", w);
+  stream_rows<ReportRow>(conn, each_report_row, "analysisReports", w);
+  std::vector<LogRow> logs = read_log_rows(conn);
   w.list("aiLogs", logs);
   w.list("profile", read_profile_rows(conn));
   w.list("soulNotes", read_soul_note_rows(conn));

@@ -3,9 +3,7 @@
 // then the review log files the log rows name. The export command saves the
 // bytes; the paid edition's cloud and WebDAV backups upload them.
 #include <string>
-#include <vector>
 
-#include "src/commands/backup/backup_data.hpp"
 #include "src/db/db.hpp"
 
 namespace kv {
@@ -13,9 +11,5 @@ namespace kv {
 // Takes the Db lock itself for its whole run; the caller must not hold it.
 // Throws BackupError.
 std::string build_backup_zip(db::Db& db);
-
-// Reads of the export; the caller holds the lock. Database failures are
-// thrown as db::SqliteError.
-std::vector<LogRow> load_log_rows(db::Connection& conn);
 
 }  // namespace kv

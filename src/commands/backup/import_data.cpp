@@ -4,14 +4,17 @@
 
 #include "src/commands/achievements/achievement_store.hpp"
 #include "src/commands/achievements/achievement_unlock.hpp"
+#include "src/commands/ai/store/review_log_store.hpp"
+#include "src/commands/analysis/analysis_store.hpp"
 #include "src/commands/backup/backup_error.hpp"
 #include "src/commands/backup/backup_file.hpp"
-#include "src/commands/backup/import_preview.hpp"
 #include "src/commands/backup/leftover_files.hpp"
 #include "src/commands/backup/log_staging.hpp"
 #include "src/commands/personalization/personalization_store.hpp"
 #include "src/commands/profile/profile_store.hpp"
+#include "src/commands/projects/store/project_store.hpp"
 #include "src/commands/soul_notes/soul_notes_store.hpp"
+#include "src/commands/tasks/store/task_store.hpp"
 #include "src/commands/webdav/webdav_config_store.hpp"
 #include "src/commands/work_schedule/work_schedule_store.hpp"
 #include "src/db/migrations.hpp"
@@ -25,29 +28,6 @@ constexpr const char* kUserTables[] = {
     "profile",         "soul_notes",       "soul_notes_config",   "system_achievements",
     "ai_personalization", "webdav_config", "work_schedule"};
 
-// The task table's own non-unique indexes, dropped for a replace and built
-// again once its rows are in: building an index once costs a fraction of
-// keeping it up to date while a hundred thousand rows are deleted and
-// inserted one by one. Both steps belong to the import's transaction, so a
-// failure or a crash rolls them back with everything else. Unique indexes
-// stay, so a duplicate fails at its own row with its usual message.
-std::vector<std::string> drop_task_indexes(db::Connection& conn) {
-  std::vector<std::pair<std::string, std::string>> indexes;
-  db::Statement stmt = conn.prepare(
-      "SELECT il.name, m.sql FROM pragma_index_list('tasks') AS il\n"
-      "JOIN sqlite_master AS m ON m.name = il.name\n"
-      "WHERE il.\"unique\" = 0 AND il.origin = 'c' AND m.sql IS NOT NULL");
-  while (stmt.step()) indexes.emplace_back(stmt.row().text(0), stmt.row().text(1));
-  std::vector<std::string> rebuild;
-  for (const auto& [name, sql] : indexes) {
-    std::string quoted = "\"";
-    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    conn.execute("DROP INDEX " + quoted + "\"");
-    rebuild.push_back(sql);
-  }
-  return rebuild;
-}
-
 class Importer {
  public:
   Importer(db::Connection& conn, bool replace) : conn_(conn), replace_(replace) {}
@@ -56,6 +36,7 @@ class Importer {
     if (replace_) {
       // Read before the rows go, so a replace does not blank the passwords.
       logins_before_ = all_webdav_logins(conn_);
+      // Dropped for the replace and built again once the task rows are in.
       task_indexes_ = drop_task_indexes(conn_);
       for (const char* table : kUserTables) conn_.execute(std::string("DELETE FROM ") + table);
     }
@@ -72,100 +53,64 @@ class Importer {
     for (const WorkScheduleRow& row : data.work_schedule) import_work_schedule_row(conn_, row);
     for (const ProjectRow& row : data.projects) import_project(row);
     for (const TaskRow& row : data.tasks) import_task(row);
-    for (const std::string& sql : task_indexes_) conn_.execute(sql);
+    rebuild_task_indexes(conn_, task_indexes_);
     for (const ReportRow& row : data.analysis_reports) import_report(row);
     for (const LogRow& row : data.ai_logs) import_log(row);
     return stats_;
   }
 
  private:
-  // Runs the update when the key is already there (merge only), else the
-  // insert, and counts which one it was.
-  void update_or_insert(bool exists, const std::string& update_sql, const std::string& insert_sql,
-                        const db::Params& params, std::uint64_t& updated, std::uint64_t& created) {
+  // Updates the row when its key is already there (merge only), else
+  // inserts it, and counts which one it was.
+  template <typename Row>
+  void update_or_insert(bool exists, void (*update)(db::Connection&, const Row&),
+                        void (*insert)(db::Connection&, const Row&), const Row& row,
+                        std::uint64_t& updated, std::uint64_t& created) {
     if (!replace_ && exists) {
-      conn_.execute(update_sql, params);
+      update(conn_, row);
       ++updated;
     } else {
-      conn_.execute(insert_sql, params);
+      insert(conn_, row);
       ++created;
     }
   }
 
-  void import_project(const ProjectRow& row) {
-    db::Params params = row_params(row);
+  void import_project(const ProjectRow& archived) {
     // The earlier status "completed" is gone from the schema.
-    if (row.status == "completed") params[5] = std::string("active");
-    if (!row.archived_from_status || *row.archived_from_status == "completed")
-      params[13] = nullptr;
-    update_or_insert(!replace_ && project_exists(conn_, row.id),
-                     "UPDATE projects SET name=?2, icon=?3, description=?4, priority=?5, status=?6,\n"
-                     "is_default=?7, sort_order=?8, is_core=?9, created_at=?10, updated_at=?11,\n"
-                     "launched_at=?12, archived_at=?13, archived_from_status=?14\n"
-                     "WHERE id=?1",
-                     "INSERT INTO projects\n"
-                     "(id, name, icon, description, priority, status, is_default, sort_order, is_core,\n"
-                     "created_at, updated_at, launched_at, archived_at, archived_from_status)\n"
-                     "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)",
-                     params, stats_.projects_updated, stats_.projects_created);
-  }
-
-  // Absent when the task is not stored; else whether it is stored exactly as
-  // the row has it.
-  std::optional<bool> stored_task_matches(const db::Params& params) {
-    db::Statement stmt = conn_.prepare(
-        "SELECT project_id IS ?2 AND name IS ?3 AND description IS ?4 AND value IS ?5\n"
-        "AND score IS ?6 AND status IS ?7 AND created_at IS ?8 AND updated_at IS ?9\n"
-        "AND completed_at IS ?10 FROM tasks WHERE id = ?1");
-    stmt.bind(params);
-    if (!stmt.step()) return std::nullopt;
-    return stmt.row().integer(0) != 0;
+    ProjectRow row = archived;
+    if (row.status == "completed") row.status = "active";
+    if (row.archived_from_status == "completed") row.archived_from_status.reset();
+    update_or_insert(!replace_ && project_exists(conn_, row.id), update_project_row,
+                     insert_project_row, row, stats_.projects_updated, stats_.projects_created);
   }
 
   void import_task(const TaskRow& row) {
-    db::Params params = row_params(row);
     if (!replace_) {
       // A task stored just as the archive has it needs no write, so
       // restoring a backup over a store that barely changed costs reads.
-      if (std::optional<bool> same = stored_task_matches(params)) {
-        if (!*same)
-          conn_.execute(
-              "UPDATE tasks SET project_id=?2, name=?3, description=?4, value=?5, score=?6,\n"
-              "status=?7, created_at=?8, updated_at=?9, completed_at=?10\n"
-              "WHERE id=?1",
-              params);
+      if (std::optional<bool> same = stored_task_matches(conn_, row)) {
+        if (!*same) update_task_row(conn_, row);
         ++stats_.tasks_updated;
         return;
       }
     }
-    conn_.execute(
-        "INSERT INTO tasks\n"
-        "(id, project_id, name, description, value, score, status, created_at,\n"
-        "updated_at, completed_at)\n"
-        "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)",
-        params);
+    insert_task_row(conn_, row);
     ++stats_.tasks_created;
   }
 
   void import_report(const ReportRow& row) {
     update_or_insert(!replace_ && report_exists(conn_, row.type, row.period_key),
-                     "UPDATE analysis_reports SET content=?3, created_at=?4\n"
-                     "WHERE type=?1 AND period_key=?2",
-                     "INSERT INTO analysis_reports (type, period_key, content, created_at)\n"
-                     "VALUES (?1,?2,?3,?4)",
-                     row_params(row), stats_.reports_updated, stats_.reports_created);
+                     update_report_row, insert_report_row, row, stats_.reports_updated,
+                     stats_.reports_created);
   }
 
-  void import_log(const LogRow& row) {
+  void import_log(const LogRow& archived) {
     // The path is rebuilt from the key; the archive's own path is not used.
-    db::Params params = row_params(row);
-    params[2] = rebuilt_log_path(row);
+    LogRow row = archived;
+    row.file_path = rebuilt_log_path(archived);
     update_or_insert(!replace_ && log_row_exists(conn_, row.project_id, row.log_date),
-                     "UPDATE ai_logs SET file_path=?3, created_at=?4\n"
-                     "WHERE project_id=?1 AND log_date=?2",
-                     "INSERT INTO ai_logs (project_id, log_date, file_path, created_at)\n"
-                     "VALUES (?1,?2,?3,?4)",
-                     params, stats_.logs_updated, stats_.logs_created);
+                     update_log_row, insert_log_row, row, stats_.logs_updated,
+                     stats_.logs_created);
   }
 
   db::Connection& conn_;

@@ -2,17 +2,15 @@
 
 #include <unordered_set>
 
+#include "src/commands/ai/store/review_log_store.hpp"
+#include "src/commands/analysis/analysis_store.hpp"
 #include "src/commands/backup/backup_error.hpp"
 #include "src/commands/backup/backup_file.hpp"
+#include "src/commands/projects/store/project_store.hpp"
+#include "src/commands/tasks/store/task_store.hpp"
 
 namespace kv {
 namespace {
-
-bool exists(db::Connection& conn, const std::string& sql, const db::Params& params) {
-  db::Statement stmt = conn.prepare(sql);
-  stmt.bind(params);
-  return stmt.step();
-}
 
 // Counts the distinct keys of `rows` that `known` does not find, asking once
 // per key.
@@ -44,25 +42,6 @@ Json to_json(const ImportPreview& p) {
 
 std::string pair_key(const std::string& first, const std::string& second) {
   return std::to_string(first.size()) + ':' + first + second;
-}
-
-bool project_exists(db::Connection& conn, const std::string& id) {
-  return exists(conn, "SELECT 1 FROM projects WHERE id = ?1", {id});
-}
-
-bool task_exists(db::Connection& conn, const std::string& id) {
-  return exists(conn, "SELECT 1 FROM tasks WHERE id = ?1", {id});
-}
-
-bool report_exists(db::Connection& conn, const std::string& type, const std::string& period_key) {
-  return exists(conn, "SELECT 1 FROM analysis_reports WHERE type = ?1 AND period_key = ?2",
-                {type, period_key});
-}
-
-bool log_row_exists(db::Connection& conn, const std::string& project_id,
-                    const std::string& log_date) {
-  return exists(conn, "SELECT 1 FROM ai_logs WHERE project_id = ?1 AND log_date = ?2",
-                {project_id, log_date});
 }
 
 ImportPreview preview_import(db::Db& db, const std::string& path) {

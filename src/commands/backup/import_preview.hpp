@@ -20,13 +20,6 @@ Json to_json(const ImportPreview& preview);
 // Holds the Db lock for its whole run. Throws BackupError.
 ImportPreview preview_import(db::Db& db, const std::string& path);
 
-// The existence queries by key, shared with the merge import. Throw
-// db::SqliteError.
-bool project_exists(db::Connection& conn, const std::string& id);
-bool task_exists(db::Connection& conn, const std::string& id);
-bool report_exists(db::Connection& conn, const std::string& type, const std::string& period_key);
-bool log_row_exists(db::Connection& conn, const std::string& project_id, const std::string& log_date);
-
 // One text for a pair of key texts; equal exactly when both texts are.
 std::string pair_key(const std::string& first, const std::string& second);
 

@@ -69,4 +69,10 @@ void write_ai_model_setting(db::Connection& conn, const std::string& model) {
   set_setting(conn, kAiModel, model);
 }
 
+void each_exported_setting_row(db::Connection& conn, const RowVisitor<SettingRow>& visit) {
+  // The user's own AI provider key never leaves this machine.
+  each_table_row(conn, std::string("SELECT key, value FROM settings WHERE key != '") + kAiApiKey + "'",
+                 visit);
+}
+
 }  // namespace kv

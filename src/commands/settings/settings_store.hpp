@@ -7,6 +7,7 @@
 #include <string>
 
 #include "src/db/connection.hpp"
+#include "src/records/table_rows.hpp"
 
 namespace kv {
 
@@ -34,5 +35,9 @@ void write_ai_model_setting(db::Connection& conn, const std::string& model);
 // under the key the archive format carries.
 std::optional<std::string> get_setting(db::Connection& conn, const std::string& key);
 void set_setting(db::Connection& conn, const std::string& key, const std::string& value);
+
+// The backup's part: every setting the export carries, as stored. The
+// settings are never imported or cleared.
+void each_exported_setting_row(db::Connection& conn, const RowVisitor<SettingRow>& visit);
 
 }  // namespace kv

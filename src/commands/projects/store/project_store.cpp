@@ -168,4 +168,36 @@ void set_core_mark(db::Connection& conn, const std::string& id, bool core, const
     conn.execute("UPDATE projects SET is_core = 0, updated_at = ?2 WHERE id = ?1", {id, now});
 }
 
+void each_project_row(db::Connection& conn, const RowVisitor<ProjectRow>& visit) {
+  each_table_row(conn,
+                 "SELECT id, name, icon, description, priority, status, is_default, sort_order, is_core,\n"
+                 "                created_at, updated_at, launched_at, archived_at, archived_from_status\n"
+                 "         FROM projects",
+                 visit);
+}
+
+bool project_exists(db::Connection& conn, const std::string& id) {
+  return db::row_exists(conn, "SELECT 1 FROM projects WHERE id = ?1", {id});
+}
+
+void update_project_row(db::Connection& conn, const ProjectRow& row) {
+  conn.execute(
+      "UPDATE projects SET name=?2, icon=?3, description=?4, priority=?5, status=?6,\n"
+      "is_default=?7, sort_order=?8, is_core=?9, created_at=?10, updated_at=?11,\n"
+      "launched_at=?12, archived_at=?13, archived_from_status=?14\n"
+      "WHERE id=?1",
+      row_params(row));
+}
+
+void insert_project_row(db::Connection& conn, const ProjectRow& row) {
+  conn.execute(
+      "INSERT INTO projects\n"
+      "(id, name, icon, description, priority, status, is_default, sort_order, is_core,\n"
+      "created_at, updated_at, launched_at, archived_at, archived_from_status)\n"
+      "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)",
+      row_params(row));
+}
+
+void clear_project_rows(db::Connection& conn) { conn.execute("DELETE FROM projects"); }
+
 }  // namespace kv

@@ -1,5 +1,5 @@
 #pragma once
-// Every statement on the `projects` table, save the backup's bulk copies and
+// Every statement on the `projects` table, the backup's part included, save
 // the schema's own first row (src/db/migrations.hpp). Each runs on the locked
 // connection and throws db::SqliteError, which callers put into their own
 // words.
@@ -14,6 +14,7 @@
 
 #include "src/db/connection.hpp"
 #include "src/records/project.hpp"
+#include "src/records/table_rows.hpp"
 
 namespace kv {
 
@@ -65,5 +66,14 @@ void unlaunch_project_row(db::Connection& conn, const std::string& id, const std
 void set_launch_date_row(db::Connection& conn, const std::string& id, const std::string& date,
                          const std::string& now);
 void set_core_mark(db::Connection& conn, const std::string& id, bool core, const std::string& now);
+
+// The backup's part: every row as stored, the existence check of a merge
+// and its preview, the update or the insert of one archived row as given,
+// and clearing the table.
+void each_project_row(db::Connection& conn, const RowVisitor<ProjectRow>& visit);
+bool project_exists(db::Connection& conn, const std::string& id);
+void update_project_row(db::Connection& conn, const ProjectRow& row);
+void insert_project_row(db::Connection& conn, const ProjectRow& row);
+void clear_project_rows(db::Connection& conn);
 
 }  // namespace kv

@@ -316,4 +316,70 @@ void tally_done_days(db::Connection& conn, AchievementTally& tally) {
   }
 }
 
+void each_task_row(db::Connection& conn, const RowVisitor<TaskRow>& visit) {
+  each_table_row(conn,
+                 "SELECT id, project_id, name, description, value, score, status, created_at,\n"
+                 "                updated_at, completed_at FROM tasks",
+                 visit);
+}
+
+bool task_exists(db::Connection& conn, const std::string& id) {
+  return db::row_exists(conn, "SELECT 1 FROM tasks WHERE id = ?1", {id});
+}
+
+std::optional<bool> stored_task_matches(db::Connection& conn, const TaskRow& row) {
+  db::Statement stmt = conn.prepare(
+      "SELECT project_id IS ?2 AND name IS ?3 AND description IS ?4 AND value IS ?5\n"
+      "AND score IS ?6 AND status IS ?7 AND created_at IS ?8 AND updated_at IS ?9\n"
+      "AND completed_at IS ?10 FROM tasks WHERE id = ?1");
+  stmt.bind(row_params(row));
+  if (!stmt.step()) return std::nullopt;
+  return stmt.row().integer(0) != 0;
+}
+
+void update_task_row(db::Connection& conn, const TaskRow& row) {
+  conn.execute(
+      "UPDATE tasks SET project_id=?2, name=?3, description=?4, value=?5, score=?6,\n"
+      "status=?7, created_at=?8, updated_at=?9, completed_at=?10\n"
+      "WHERE id=?1",
+      row_params(row));
+}
+
+void insert_task_row(db::Connection& conn, const TaskRow& row) {
+  conn.execute(
+      "INSERT INTO tasks\n"
+      "(id, project_id, name, description, value, score, status, created_at,\n"
+      "updated_at, completed_at)\n"
+      "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)",
+      row_params(row));
+}
+
+// Building an index once costs a fraction of keeping it up to date while a
+// hundred thousand rows are deleted and inserted one by one. Both steps
+// belong to the caller's transaction, so a failure or a crash rolls them
+// back with everything else. Unique indexes stay, so a duplicate fails at
+// its own row with its usual message.
+std::vector<std::string> drop_task_indexes(db::Connection& conn) {
+  std::vector<std::pair<std::string, std::string>> indexes;
+  db::Statement stmt = conn.prepare(
+      "SELECT il.name, m.sql FROM pragma_index_list('tasks') AS il\n"
+      "JOIN sqlite_master AS m ON m.name = il.name\n"
+      "WHERE il.\"unique\" = 0 AND il.origin = 'c' AND m.sql IS NOT NULL");
+  while (stmt.step()) indexes.emplace_back(stmt.row().text(0), stmt.row().text(1));
+  std::vector<std::string> rebuild;
+  for (const auto& [name, sql] : indexes) {
+    std::string quoted = "\"";
+    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    conn.execute("DROP INDEX " + quoted + "\"");
+    rebuild.push_back(sql);
+  }
+  return rebuild;
+}
+
+void rebuild_task_indexes(db::Connection& conn, const std::vector<std::string>& statements) {
+  for (const std::string& sql : statements) conn.execute(sql);
+}
+
+void clear_task_rows(db::Connection& conn) { conn.execute("DELETE FROM tasks"); }
+
 }  // namespace kv

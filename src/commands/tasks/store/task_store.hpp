@@ -1,5 +1,5 @@
 #pragma once
-// Every statement on the `tasks` table, save the backup's bulk copies. Each
+// Every statement on the `tasks` table, the backup's part included. Each
 // runs on the locked connection and throws db::SqliteError, which callers put
 // into their own words. A list that can hold the whole store is handed over
 // one task at a time as its rows are read, so no caller keeps it twice.
@@ -18,6 +18,7 @@
 #include "src/db/connection.hpp"
 #include "src/period/period.hpp"
 #include "src/records/task.hpp"
+#include "src/records/table_rows.hpp"
 
 namespace kv {
 
@@ -107,5 +108,22 @@ struct DoneTaskShare {
 };
 // The share of the task `id`; nothing for a task that is not there.
 DoneTaskShare read_done_task_share(db::Connection& conn, const std::string& id);
+
+// The backup's part: every row as stored, the existence checks of a merge
+// and its preview, the update or the insert of one archived row, the task
+// table's own indexes set aside while a replace rewrites it, and clearing
+// the table.
+void each_task_row(db::Connection& conn, const RowVisitor<TaskRow>& visit);
+bool task_exists(db::Connection& conn, const std::string& id);
+// Absent when the task is not stored; else whether it is stored exactly as
+// the row has it.
+std::optional<bool> stored_task_matches(db::Connection& conn, const TaskRow& row);
+void update_task_row(db::Connection& conn, const TaskRow& row);
+void insert_task_row(db::Connection& conn, const TaskRow& row);
+// Drops the table's own non-unique indexes and returns the statements that
+// build them again, for rebuild_task_indexes once the rows are in.
+std::vector<std::string> drop_task_indexes(db::Connection& conn);
+void rebuild_task_indexes(db::Connection& conn, const std::vector<std::string>& statements);
+void clear_task_rows(db::Connection& conn);
 
 }  // namespace kv

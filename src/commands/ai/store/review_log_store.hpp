@@ -1,12 +1,16 @@
 #pragma once
-// Every statement on the `ai_logs` table, save the backup's bulk copies and
-// its start-up tidying. Each runs on the locked connection and throws
-// db::SqliteError.
+// Every statement on the `ai_logs` table, the backup's part included (save
+// its start-up tidying, which still reads the table itself). Each runs on the
+// locked connection and throws db::SqliteError.
+//
+// A module of its own: the review commands and the backup both use it, and
+// the review commands sit above the backup.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "src/db/connection.hpp"
+#include "src/records/table_rows.hpp"
 
 namespace kv {
 
@@ -29,5 +33,15 @@ std::optional<std::string> stored_log_path(db::Connection& conn, const std::stri
 void upsert_log_row(db::Connection& conn, const std::string& project_id,
                     const std::string& log_date, const std::string& file_path,
                     const std::string& created_at);
+
+// The backup's part: every row as stored, the existence check of a merge
+// and its preview, the update or the insert of one archived row, and, for
+// clearing, the stored file paths and the table's rows.
+std::vector<LogRow> read_log_rows(db::Connection& conn);
+bool log_row_exists(db::Connection& conn, const std::string& project_id, const std::string& log_date);
+void update_log_row(db::Connection& conn, const LogRow& row);
+void insert_log_row(db::Connection& conn, const LogRow& row);
+std::vector<std::string> stored_log_paths(db::Connection& conn);
+void clear_log_rows(db::Connection& conn);
 
 }  // namespace kv

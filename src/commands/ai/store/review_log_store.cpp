@@ -1,4 +1,4 @@
-#include "src/commands/ai/review_log_store.hpp"
+#include "src/commands/ai/store/review_log_store.hpp"
 
 #include "src/db/row_ops.hpp"
 
@@ -35,5 +35,36 @@ void upsert_log_row(db::Connection& conn, const std::string& project_id,
                     const std::string& created_at) {
   conn.execute(kUpsertSql, {project_id, log_date, file_path, created_at});
 }
+
+std::vector<LogRow> read_log_rows(db::Connection& conn) {
+  return db::collect_rows<LogRow>(conn, "SELECT project_id, log_date, file_path, created_at FROM ai_logs",
+                                  {}, row_from_columns<LogRow>);
+}
+
+bool log_row_exists(db::Connection& conn, const std::string& project_id,
+                    const std::string& log_date) {
+  return db::row_exists(conn, "SELECT 1 FROM ai_logs WHERE project_id = ?1 AND log_date = ?2",
+                        {project_id, log_date});
+}
+
+void update_log_row(db::Connection& conn, const LogRow& row) {
+  conn.execute(
+      "UPDATE ai_logs SET file_path=?3, created_at=?4\n"
+      "WHERE project_id=?1 AND log_date=?2",
+      row_params(row));
+}
+
+void insert_log_row(db::Connection& conn, const LogRow& row) {
+  conn.execute(
+      "INSERT INTO ai_logs (project_id, log_date, file_path, created_at)\n"
+      "VALUES (?1,?2,?3,?4)",
+      row_params(row));
+}
+
+std::vector<std::string> stored_log_paths(db::Connection& conn) {
+  return db::collect_text_rows(conn, "SELECT file_path FROM ai_logs");
+}
+
+void clear_log_rows(db::Connection& conn) { conn.execute("DELETE FROM ai_logs"); }
 
 }  // namespace kv
