@@ -2,10 +2,11 @@
 
 #include <unistd.h>
 
+#include "src/commands/ai/store/review_log_store.hpp"
 #include "src/commands/backup/backup_error.hpp"
 #include "src/commands/backup/safe_log_path.hpp"
+#include "src/commands/backup/user_tables.hpp"
 #include "src/db/migrations.hpp"
-#include "src/db/row_ops.hpp"
 
 namespace kv {
 
@@ -14,15 +15,10 @@ void clear_all_data(db::Db& db) {
   db::Connection& conn = lock.conn();
   std::filesystem::path dir = backup_data_dir();
   with_backup_db_errors([&] {
-    std::vector<std::string> paths = db::collect_text_rows(conn, "SELECT file_path FROM ai_logs");
+    std::vector<std::string> paths = stored_log_paths(conn);
     {
       db::Transaction tx(conn);
-      for (const char* sql : {"DELETE FROM tasks", "DELETE FROM ai_logs", "DELETE FROM analysis_reports",
-                              "DELETE FROM projects", "DELETE FROM profile", "DELETE FROM soul_notes",
-                              "DELETE FROM soul_notes_config", "DELETE FROM system_achievements",
-                              "DELETE FROM ai_personalization", "DELETE FROM webdav_config",
-                              "DELETE FROM work_schedule"})
-        conn.execute(sql);
+      clear_user_tables(conn);
       tx.commit();
     }
     // The files go only once the rows that name them are gone for good, so

@@ -10,6 +10,7 @@
 #include "src/commands/backup/backup_file.hpp"
 #include "src/commands/backup/leftover_files.hpp"
 #include "src/commands/backup/log_staging.hpp"
+#include "src/commands/backup/user_tables.hpp"
 #include "src/commands/personalization/personalization_store.hpp"
 #include "src/commands/profile/profile_store.hpp"
 #include "src/commands/projects/store/project_store.hpp"
@@ -22,12 +23,6 @@
 namespace kv {
 namespace {
 
-// Deleted in this order, children before the projects their rows refer to.
-constexpr const char* kUserTables[] = {
-    "tasks",           "ai_logs",          "analysis_reports",    "projects",
-    "profile",         "soul_notes",       "soul_notes_config",   "system_achievements",
-    "ai_personalization", "webdav_config", "work_schedule"};
-
 class Importer {
  public:
   Importer(db::Connection& conn, bool replace) : conn_(conn), replace_(replace) {}
@@ -38,7 +33,7 @@ class Importer {
       logins_before_ = all_webdav_logins(conn_);
       // Dropped for the replace and built again once the task rows are in.
       task_indexes_ = drop_task_indexes(conn_);
-      for (const char* table : kUserTables) conn_.execute(std::string("DELETE FROM ") + table);
+      clear_user_tables(conn_);
     }
     for (const ProfileRow& row : data.profile) import_profile_row(conn_, row);
     for (const SoulNoteRow& row : data.soul_notes) import_soul_note_row(conn_, row);
