@@ -8,21 +8,12 @@
 #include <mutex>
 
 #include "src/net/curl_library.hpp"
+#include "src/net/http_token.hpp"
 
 namespace kv::http {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-bool is_token_char(unsigned char c) {
-  if (std::isalnum(c)) return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool is_token(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(),
-                                   [](char c) { return is_token_char(static_cast<unsigned char>(c)); });
-}
 
 // Field values may hold visible characters, blanks and tabs; CR, LF, NUL and
 // the other control characters would split or truncate the header.

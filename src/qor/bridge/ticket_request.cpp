@@ -1,10 +1,10 @@
 #include "src/qor/bridge/ticket_request.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "src/net/http_token.hpp"
 #include "src/qor/engine/server_address.hpp"
 #include "src/qor/errors/qor_error.hpp"
 
@@ -34,7 +34,7 @@ std::vector<http::Header> ticket_headers(const Json& headers) {
     if (it.value().is_string()) texts.emplace_back(it.key(), it.value().get<std::string>());
   std::sort(texts.begin(), texts.end());
   for (auto& [name, value] : texts) {
-    if (!is_http_token(name)) throw QorError::network("refused ticket header name");
+    if (!http::is_token(name)) throw QorError::network("refused ticket header name");
     if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
       throw QorError::network("refused ticket header value for " + name);
     out.push_back({name, value, false});
@@ -42,25 +42,11 @@ std::vector<http::Header> ticket_headers(const Json& headers) {
   return out;
 }
 
-}  // namespace
-
-bool is_http_token(std::string_view text) {
-  if (text.empty()) return false;
-  for (unsigned char c : text) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                    (c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
-    if (!ok) return false;
-  }
-  return true;
-}
-
-namespace {
-
 http::Request ticket_request(const ApiClient& client, const Ticket& ticket, const char* default_method,
                              std::optional<std::string> body, size_t max_body_bytes,
                              std::optional<http::Deadline> deadline) {
   http::Request request;
-  request.method = is_http_token(ticket.method) ? ticket.method : default_method;
+  request.method = http::is_token(ticket.method) ? ticket.method : default_method;
   request.url = ticket_url(client, ticket.url);
   request.headers = ticket_headers(ticket.headers);
   request.body = std::move(body);

@@ -40,7 +40,4 @@ inline constexpr size_t kTicketErrorBodyLimit = size_t{1} << 20;
 TicketReply fetch_ticket_to(const ApiClient& client, const Ticket& ticket, const char* default_method,
                             size_t max_body_bytes, const http::BodySink& sink);
 
-// Whether `text` is an HTTP token (a method or a header name).
-bool is_http_token(std::string_view text);
-
 }  // namespace kv::qor

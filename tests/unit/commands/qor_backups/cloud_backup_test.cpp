@@ -217,17 +217,6 @@ TEST_F(CloudBackupTest, ATicketIsJudgedBeforeAnythingIsSent) {
   EXPECT_EQ(count("PUT /storage/{id}"), 0);
 }
 
-TEST(TicketRequest, MethodsAndHeaderNamesMustBeTokens) {
-  struct Case {
-    const char* text;
-    bool token;
-  };
-  const std::vector<Case> cases = {{"PUT", true},       {"put", true},   {"X-Upload-Token", true},
-                                   {"", false},         {"P UT", false}, {"PUT\r\n", false},
-                                   {"x(y)", false},     {"caf\xc3\xa9", false}};
-  for (const Case& c : cases) EXPECT_EQ(is_http_token(c.text), c.token) << c.text;
-}
-
 TEST_F(CloudBackupTest, TheDailyPassBacksUpOnlyForASignedInUnlockedSession) {
   Bed bed(standin());
   bed.lock();
