@@ -1,12 +1,11 @@
 #pragma once
 // A small fixed pool of threads for Qor commands and background work. Jobs
 // still queued when the pool is stopped are dropped; running jobs finish.
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "src/core/job_queue.hpp"
 
 namespace kv {
 
@@ -21,12 +20,7 @@ class WorkerPool {
   void stop();
 
  private:
-  void run();
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
-  bool stopping_ = false;
+  JobQueue jobs_;
   std::vector<std::thread> threads_;
 };
 

@@ -2,12 +2,12 @@
 // The one thread that runs app commands, one at a time in arrival order.
 // Its first job is the setup sequence, so a command that arrives early waits
 // until the store is ready instead of seeing a half-built state.
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "src/core/job_queue.hpp"
 
 namespace kv {
 
@@ -36,9 +36,8 @@ class CommandThread {
  private:
   void run(std::function<void()> setup);
 
+  JobQueue jobs_;
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
   std::vector<std::function<void()>> after_setup_;
   bool ready_ = false;
   bool stopping_ = false;
