@@ -21,6 +21,9 @@ namespace kv {
 namespace {
 
 int run(int argc, char** argv) {
+#ifdef KV_TEST_BUILD
+  app::start_test_harness();
+#endif
   platform::install_linux_ports();
   shell::ShellOptions options;
   for (int i = 0; i < argc; ++i) {

@@ -1,12 +1,21 @@
 #include "app/test_build.hpp"
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/linux/ports/harness.hpp"
 #include "src/core/files.hpp"
 #include "src/core/json.hpp"
+#include "src/runtime/deep_link.hpp"
 
 namespace kv::app {
+
+void start_test_harness() {
+  const char* dir = std::getenv("KELVARION_TEST_HARNESS");
+  if (!dir || dir[0] != '/') return;
+  platform::set_harness_dir(dir);
+  set_deep_link_witness([](const std::string& url) { platform::harness_append("deep-links.log", url); });
+}
 
 void apply_test_build_settings(AppContext& context) {
   context.updater.loopback_http = true;

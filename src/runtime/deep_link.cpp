@@ -1,9 +1,6 @@
 #include "src/runtime/deep_link.hpp"
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include "src/core/errors.hpp"
@@ -21,15 +18,6 @@ class DeepLinkError : public CommandError {
       : CommandError("failed to register the kelvarion URL scheme: " + detail) {}
 };
 
-// A test harness folder records every deep link, so end-to-end tests can see
-// them arrive whatever the handler makes of them.
-void record_for_harness(AppHandle&, const std::string& url) {
-  const char* dir = std::getenv("KELVARION_TEST_HARNESS");
-  if (!dir || !*dir) return;
-  std::ofstream out(std::filesystem::path(dir) / "deep-links.log", std::ios::app);
-  out << url << '\n';
-}
-
 std::mutex& handler_mutex() {
   static std::mutex m;
   return m;
@@ -38,6 +26,11 @@ std::mutex& handler_mutex() {
 DeepLinkHandler& installed_handler() {
   static DeepLinkHandler handler;
   return handler;
+}
+
+DeepLinkWitness& installed_witness() {
+  static DeepLinkWitness witness;
+  return witness;
 }
 
 }  // namespace
@@ -52,13 +45,20 @@ void set_default_deep_link_handler(DeepLinkHandler handler) {
   if (!installed_handler()) installed_handler() = std::move(handler);
 }
 
+void set_deep_link_witness(DeepLinkWitness witness) {
+  std::lock_guard lock(handler_mutex());
+  installed_witness() = std::move(witness);
+}
+
 void handle_deep_link_url(AppHandle& app, const std::string& url) {
-  record_for_harness(app, url);
   DeepLinkHandler handler;
+  DeepLinkWitness witness;
   {
     std::lock_guard lock(handler_mutex());
     handler = installed_handler();
+    witness = installed_witness();
   }
+  if (witness) witness(url);
   if (handler) handler(app, url);
 }
 

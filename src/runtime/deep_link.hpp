@@ -20,6 +20,11 @@ void set_deep_link_handler(DeepLinkHandler handler);
 void set_default_deep_link_handler(DeepLinkHandler handler);
 void handle_deep_link_url(AppHandle& app, const std::string& url);
 
+// Sees every deep link before the handler does, whatever the handler makes
+// of it. Only the test build sets one, so its harness can record the links.
+using DeepLinkWitness = std::function<void(const std::string& url)>;
+void set_deep_link_witness(DeepLinkWitness witness);
+
 // True for a text whose first 12 bytes are exactly "kelvarion://".
 bool is_deep_link(const std::string& arg);
 

@@ -31,7 +31,10 @@ import unittest
 import urllib.error
 import urllib.request
 
-BINARY = os.environ.get("KELVARION_BIN", "")
+# The shipped program reads no test harness; its test build, the same
+# program with the harness, is what a profile with a harness runs.
+SHIPPED_BINARY = os.environ.get("KELVARION_BIN", "")
+BINARY = os.environ.get("KELVARION_TEST_BUILD_BIN", "")
 DRIVER = shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver"
 APP_NAME = "kelvarion"
 ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
@@ -130,6 +133,11 @@ class Profile:
     def data_dir(self):
         return os.path.join(self.home, ".local", "share", "Kelvarion")
 
+    @property
+    def binary(self):
+        """The program this profile runs: the test build under the harness."""
+        return BINARY if self.use_harness else SHIPPED_BINARY
+
     def env(self, display):
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
         env.update({
@@ -183,7 +191,7 @@ def start_direct(display, profile, args=()):
     error stream with error_output(proc)."""
     fd, path = tempfile.mkstemp(prefix="stderr-", dir=profile.root)
     try:
-        proc = subprocess.Popen([BINARY, *args], env=profile.env(display),
+        proc = subprocess.Popen([profile.binary, *args], env=profile.env(display),
                                 stdout=subprocess.DEVNULL, stderr=fd)
     finally:
         os.close(fd)
@@ -200,11 +208,11 @@ class Session:
     """One driven copy of the program with its WebDriver session."""
 
     def __init__(self, display, profile, create_timeout=60.0, binary=None):
-        """binary: another executable to drive than KELVARION_BIN."""
+        """binary: another executable to drive than the profile's."""
         self.display = display
         self.profile = profile
         self.create_timeout = create_timeout
-        self.binary = binary or BINARY
+        self.binary = binary or profile.binary
         self.driver = None
         self.url = None
         self.id = None

@@ -246,5 +246,15 @@ class ProcessTest(unittest.TestCase):
             self.assertEqual(app.execute("return localStorage.getItem('kv-e2e')"), "kept")
 
 
+class ShippedProgramTest(unittest.TestCase):
+    """The test harness is the test build's alone: the shipped program does
+    not even name its variable."""
+
+    def test_only_the_test_build_names_the_harness(self):
+        for binary, named in ((kv.SHIPPED_BINARY, False), (kv.BINARY, True)):
+            with open(binary, "rb") as f:
+                self.assertEqual(b"KELVARION_TEST_HARNESS" in f.read(), named, binary)
+
+
 if __name__ == "__main__":
     unittest.main()

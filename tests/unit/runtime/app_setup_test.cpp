@@ -116,15 +116,17 @@ TEST_F(AppSetupTest, DueAchievementsAreStoredWithoutAnEvent) {
 }
 
 // Setup installs the sign-in's own handler, so the links are seen where the
-// test harness records every one that arrives.
+// test build's harness records every one that arrives.
 TEST_F(AppSetupTest, StartUrlsReachTheDeepLinkHandler) {
-  test::EnvGuard env;
-  env.set("KELVARION_TEST_HARNESS", dir.path().string());
+  set_deep_link_witness([&](const std::string& url) {
+    std::ofstream(dir.path() / "deep-links.log", std::ios::app) << url << '\n';
+  });
   {
     AppCore core;
     app_setup(app, core, {"/usr/bin/kelvarion", "kelvarion://x?tt=1", "other"});
   }
   set_deep_link_handler(nullptr);
+  set_deep_link_witness(nullptr);
   std::ifstream log(dir.path() / "deep-links.log");
   std::string line, all;
   while (std::getline(log, line)) all += line + "\n";
