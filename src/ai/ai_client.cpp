@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "src/ai/reply_json.hpp"
 #include "src/net/http_status.hpp"
 #include "src/core/utf8.hpp"
 #include "src/core/json.hpp"
@@ -151,8 +150,8 @@ std::string ai_chat_request(const AiChatInput& input, const http::ClientOptions&
   try {
     // Only the chat-completions reading refuses a repeated member it reads;
     // a messages reply keeps its last copy, as it always has.
-    answer = messages_api ? messages_answer(parse_reply(body, {}))
-                          : chat_answer(parse_reply(body, {{"choices", "[]", "message", "content"}}));
+    answer = messages_api ? messages_answer(parse_json_reading(body, {}))
+                          : chat_answer(parse_json_reading(body, {{"choices", "[]", "message", "content"}}));
   } catch (const JsonReadError& e) {
     unreadable(e.what());
   }

@@ -59,7 +59,7 @@ std::string float_text(double f) {
 }
 
 // A found string as messages show it: quoted, with control characters escaped.
-std::string quoted(std::string_view s) {
+std::string quoted_text(std::string_view s) {
   std::string out = "\"";
   for (size_t k = 0; k < s.size(); ++k) {
     unsigned char c = static_cast<unsigned char>(s[k]);
@@ -296,7 +296,7 @@ void JsonCursor::fail_invalid_type(std::string_view expected) {
     case 'n': eat(); parse_ident("ull"); found = "null"; break;
     case 't': eat(); parse_ident("rue"); found = "boolean `true`"; break;
     case 'f': eat(); parse_ident("alse"); found = "boolean `false`"; break;
-    case '"': eat(); found = "string " + quoted(parse_string_body()); break;
+    case '"': eat(); found = "string " + quoted_text(parse_string_body()); break;
     // Placed after the bracket, as every other value is placed after itself.
     case '[': eat(); found = "sequence"; break;
     case '{': eat(); found = "map"; break;
@@ -309,7 +309,7 @@ void JsonCursor::fail_invalid_type(std::string_view expected) {
       else found = "floating point `" + float_text(n.f) + "`";
     }
   }
-  JsonCursorError e("invalid type: " + found + ", expected " + std::string(expected));
+  JsonCursorError e(invalid_type_reason(found, expected));
   place(e);
   throw e;
 }
@@ -366,8 +366,7 @@ auto JsonCursor::read_number(std::string_view expected, Visit visit) -> decltype
 namespace {
 
 [[noreturn]] void throw_float_found(double f, std::string_view expected) {
-  throw JsonCursorError("invalid type: floating point `" + float_text(f) + "`, expected " +
-                        std::string(expected));
+  throw JsonCursorError(invalid_type_reason("floating point `" + float_text(f) + "`", expected));
 }
 
 }  // namespace
@@ -377,7 +376,7 @@ std::int64_t JsonCursor::read_i64() {
     switch (n.kind) {
       case Number::Kind::Unsigned:
         if (n.u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-          throw JsonCursorError("invalid value: integer `" + std::to_string(n.u) + "`, expected i64");
+          throw JsonCursorError(out_of_range_reason(std::to_string(n.u), "i64"));
         return static_cast<std::int64_t>(n.u);
       case Number::Kind::Signed: return n.i;
       case Number::Kind::Float: throw_float_found(n.f, "i64");
@@ -391,11 +390,11 @@ std::int32_t JsonCursor::read_i32() {
     switch (n.kind) {
       case Number::Kind::Unsigned:
         if (n.u > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-          throw JsonCursorError("invalid value: integer `" + std::to_string(n.u) + "`, expected i32");
+          throw JsonCursorError(out_of_range_reason(std::to_string(n.u), "i32"));
         return static_cast<std::int32_t>(n.u);
       case Number::Kind::Signed:
         if (n.i < std::numeric_limits<std::int32_t>::min())
-          throw JsonCursorError("invalid value: integer `" + std::to_string(n.i) + "`, expected i32");
+          throw JsonCursorError(out_of_range_reason(std::to_string(n.i), "i32"));
         return static_cast<std::int32_t>(n.i);
       case Number::Kind::Float: throw_float_found(n.f, "i32");
     }
@@ -497,7 +496,7 @@ void JsonCursor::read_record(const RecordShape& shape, const std::function<void(
   auto c = skip_space();
   if (!c) fail_ahead("EOF while parsing a value");
   bool is_array = *c == '[' && shape.min_array_len;
-  if (!is_array && *c != '{') fail_invalid_type("struct " + std::string(shape.name));
+  if (!is_array && *c != '{') fail_invalid_type("struct " + std::string(shape.type_name));
   eat();
   try {
     if (is_array) read_record_array(shape, field);
@@ -518,7 +517,7 @@ void JsonCursor::read_record(const RecordShape& shape, const std::function<void(
 
 void JsonCursor::read_record_object(const RecordShape& shape,
                                     const std::function<void(size_t)>& field) {
-  std::vector<bool> seen(shape.keys.size(), false);
+  std::vector<bool> seen(shape.fields.size(), false);
   bool first = true;
   for (;;) {
     auto c = skip_space();
@@ -537,40 +536,28 @@ void JsonCursor::read_record_object(const RecordShape& shape,
     if (*c != '"') fail_ahead("key must be a string");
     eat();
     std::string key = parse_string_body();
-    size_t index = shape.keys.size();
-    for (size_t k = 0; k < shape.keys.size(); ++k) {
-      if (shape.keys[k] == key) {
-        index = k;
-        break;
-      }
-    }
-    if (index < shape.keys.size() && seen[index])
-      throw JsonCursorError("duplicate field `" + key + "`");
+    const size_t index = shape.index_of(key);
+    if (index < shape.fields.size() && seen[index]) throw JsonCursorError(duplicate_field_reason(key));
     auto colon = skip_space();
     if (!colon) fail_ahead("EOF while parsing an object");
     if (*colon != ':') fail_ahead("expected `:`");
     eat();
-    if (index == shape.keys.size()) {
+    if (index == shape.fields.size()) {
       skip_value();
     } else {
       seen[index] = true;
       field(index);
     }
   }
-  for (size_t k = 0; k < shape.keys.size(); ++k)
-    if (shape.required[k] && !seen[k])
-      throw JsonCursorError("missing field `" + std::string(shape.keys[k]) + "`");
+  if (auto missing = shape.missing_reason(seen)) throw JsonCursorError(*missing);
 }
 
 void JsonCursor::read_record_array(const RecordShape& shape,
                                    const std::function<void(size_t)>& field) {
   bool first = true;
-  for (size_t k = 0; k < shape.keys.size(); ++k) {
+  for (size_t k = 0; k < shape.fields.size(); ++k) {
     if (!next_list_element(first)) {
-      if (k < *shape.min_array_len)
-        throw JsonCursorError("invalid length " + std::to_string(k) + ", expected struct " +
-                              std::string(shape.name) + " with " +
-                              std::to_string(shape.keys.size()) + " elements");
+      if (k < *shape.min_array_len) throw JsonCursorError(shape.invalid_length_reason(k));
       return;
     }
     field(k);

@@ -1,34 +1,35 @@
 #pragma once
-// A strict, streaming JSON reader for "data.json". It reads straight into
-// records and reports the first problem met, in document order, with the
-// line and column where it was found: wrong types are never converted, a
+// The streaming form of the one strict JSON reader (src/core/json.hpp), for
+// "data.json" of a backup, the account service's replies and the session
+// file. It reads straight into records, with the core's record shapes, rules
+// and reasons, and reports the first problem met, in document order, with
+// the line and column where it was found: wrong types are never converted, a
 // record's repeated key fails as soon as it is read, and its first missing
 // required key is named after the record has been read.
 //
-// Why a second reader beside src/core/json.hpp, which follows the same
-// rules: that one parses a whole document into a tree before any rule is
-// checked. For a backup of a large store the tree costs several times the
-// file's size in memory and keeps no trace of where a value stood, while the
-// import must report the first fault by line and column. This one keeps
-// only the record being read. Command arguments are small and stay with
-// the tree reader; the account service's replies and the session file use
-// this one too, for its rule on repeated keys: only a repeat of a key the
-// record reads fails, as those formats ask.
+// Why it does not parse into the core's tree first: for a backup of a large
+// store the tree costs several times the file's size in memory and keeps no
+// trace of where a value stood, while the import must report the first fault
+// by line and column. This one keeps only the record being read. Command
+// arguments are small and stay with the tree; the account service's replies
+// and the session file use this one too, for its rule on repeated keys: only
+// a repeat of a key the record reads fails, as those formats ask.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "src/core/json.hpp"
+
 namespace kv {
 
-class JsonCursorError : public std::runtime_error {
+// The core's reading failure, with the place where it was found.
+class JsonCursorError : public JsonReadError {
  public:
-  explicit JsonCursorError(const std::string& message)
-      : std::runtime_error(message), message_(message) {}
+  explicit JsonCursorError(const std::string& message) : JsonReadError(message), message_(message) {}
   bool placed() const { return line_ != 0; }
   void place(size_t line, size_t column);
   // "{message} at line {line} column {column}" once placed.
@@ -61,16 +62,7 @@ class JsonCursor {
   // A record, given as an object (keys in any order, unknown keys skipped)
   // or, only where its format says so, as an array of its values in key
   // order. Any other value, an array included unless allowed, is of the
-  // wrong type.
-  struct RecordShape {
-    std::string_view name;               // "TaskRow"
-    std::vector<std::string_view> keys;  // in record order
-    std::vector<bool> required;          // a missing required key fails
-    // Set where the format also takes the array form: the values such an
-    // array must hold at least.
-    std::optional<size_t> min_array_len = std::nullopt;
-  };
-  // `field(i)` reads the value of key i.
+  // wrong type. `field(i)` reads the value of key i.
   void read_record(const RecordShape& shape, const std::function<void(size_t)>& field);
 
   // Checks that only white space is left.

@@ -169,12 +169,12 @@ namespace {
 // ---- reading ----
 
 template <typename Row>
-const JsonCursor::RecordShape& shape_of() {
-  static const JsonCursor::RecordShape shape = [] {
+const RecordShape& shape_of() {
+  static const RecordShape shape = [] {
     const auto& schema = row_schema<Row>();
-    JsonCursor::RecordShape s{schema.name, {}, {}, schema.fields.size()};
+    RecordShape s{schema.name, {}, {}, schema.fields.size()};
     for (const auto& f : schema.fields) {
-      s.keys.push_back(f.key);
+      s.fields.push_back(f.key);
       s.required.push_back(f.kind != FieldKind::OptionalText);
     }
     return s;
@@ -206,7 +206,7 @@ void read_rows(JsonCursor& in, std::vector<Row>& out) {
   in.read_list([&] { out.push_back(read_row<Row>(in)); });
 }
 
-const JsonCursor::RecordShape kBackupDataShape{
+const RecordShape kBackupDataShape{
     "BackupData",
     {"version", "exportedAt", "projects", "tasks", "settings", "analysisReports", "aiLogs",
      "profile", "soulNotes", "soulNotesConfig", "systemAchievements", "aiPersonalization",

@@ -11,7 +11,7 @@ namespace {
 
 }  // namespace
 
-void read_reply_record(std::string_view text, const JsonCursor::RecordShape& shape,
+void read_reply_record(std::string_view text, const RecordShape& shape,
                        const std::function<void(JsonCursor&, size_t)>& field) {
   try {
     JsonCursor cursor(text);

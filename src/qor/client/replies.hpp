@@ -46,7 +46,7 @@ Json read_any_reply(std::string_view text);
 // `field` reading the value of each listed key it meets, checks that only
 // white space follows, and turns a reader's failure into the Network error
 // above.
-void read_reply_record(std::string_view text, const JsonCursor::RecordShape& shape,
+void read_reply_record(std::string_view text, const RecordShape& shape,
                        const std::function<void(JsonCursor&, size_t)>& field);
 
 }  // namespace kv::qor

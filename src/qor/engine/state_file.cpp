@@ -59,7 +59,7 @@ QorState parse_state_text(std::string_view text) {
   QorState state;
   state.e2e = true;  // a file without the key is an account from before the choice existed
   JsonCursor cursor(text);
-  JsonCursor::RecordShape shape{"QorState", {kKeys.begin(), kKeys.end()}, std::vector<bool>(kKeys.size(), false)};
+  RecordShape shape{"QorState", {kKeys.begin(), kKeys.end()}, std::vector<bool>(kKeys.size(), false)};
   cursor.read_record(shape, [&](size_t index) {
     if (std::string* field = text_field(state, index)) *field = cursor.read_string();
     else state.e2e = cursor.read_bool();
