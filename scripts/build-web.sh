@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the web front end into web/dist: index.html, one script and one
-# stylesheet under assets/ with Vite's content hash in their names
-# (index-<hash>.js, style-<hash>.css). The executable embeds whatever web/dist
-# holds; the checks below keep that to these three files.
+# Builds the web front end into web/dist: index.html, its entry script and one
+# stylesheet (index-<hash>.js, style-<hash>.css), and the scripts the page
+# fetches on demand (<name>-<hash>.js), all under assets/ with Vite's content
+# hash in their names. The executable embeds whatever web/dist holds; the
+# checks below keep it to these files.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,13 +25,13 @@ npm run build --silent
 
 shopt -s nullglob
 # The hash is the last eight characters before the extension.
-scripts=(dist/assets/*-????????.js)
+entries=(dist/assets/index-????????.js)
 sheets=(dist/assets/*-????????.css)
-if [ ! -s dist/index.html ] || [ ${#scripts[@]} -ne 1 ] || [ ${#sheets[@]} -ne 1 ]; then
-  echo "build-web: expected dist/index.html and one script and one stylesheet with hashed names in dist/assets" >&2
+if [ ! -s dist/index.html ] || [ ${#entries[@]} -ne 1 ] || [ ${#sheets[@]} -ne 1 ]; then
+  echo "build-web: expected dist/index.html, one entry script and one stylesheet with hashed names in dist/assets" >&2
   exit 1
 fi
-for f in "${scripts[0]}" "${sheets[0]}"; do
+for f in "${entries[0]}" "${sheets[0]}"; do
   if [ ! -s "$f" ]; then
     echo "build-web: $f is empty" >&2
     exit 1
@@ -40,9 +41,11 @@ for f in "${scripts[0]}" "${sheets[0]}"; do
     exit 1
   fi
 done
-extra="$(find dist -type f ! -path dist/index.html ! -path "${scripts[0]}" ! -path "${sheets[0]}")"
+extra="$(find dist -type f ! -path dist/index.html ! -path "${sheets[0]}" -regextype posix-extended \
+  ! -regex 'dist/assets/[A-Za-z0-9_.-]+-[A-Za-z0-9_-]{8}\.js')"
 if [ -n "$extra" ]; then
   echo "build-web: unexpected output files:" >&2
   echo "$extra" >&2
   exit 1
 fi
+echo "build-web: the first screen's script ${entries[0]} is $(stat -c %s "${entries[0]}") bytes"

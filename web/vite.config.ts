@@ -3,9 +3,10 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { achievementBadges } from "./scripts/badges/vite-plugin.mjs";
 
-// The desktop shell serves the front end from memory: the page, one script and
-// one stylesheet, every image inlined into the script. The script and the
-// stylesheet keep Vite's content-hashed names (assets/index-<hash>.js/.css),
+// The desktop shell serves the front end from memory: the page, its entry
+// script, one stylesheet, and the scripts fetched on demand (screens other
+// than the first, heavy libraries, the list worker), every image inlined into
+// a script. All keep Vite's content-hashed names (assets/<name>-<hash>.js),
 // so a web view never mixes a cached file with a newer build; the executable
 // embeds whatever the build wrote, under whatever names.
 export default defineConfig({
@@ -19,11 +20,6 @@ export default defineConfig({
     modulePreload: false,
     sourcemap: false,
     copyPublicDir: false,
-    rollupOptions: {
-      output: {
-        inlineDynamicImports: true,
-      },
-    },
   },
   test: {
     environment: "jsdom",

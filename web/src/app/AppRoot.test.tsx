@@ -30,6 +30,8 @@ describe("AppRoot", () => {
     const { view } = await mount("#/tasks", { get_language: () => new Promise<string>((r) => (answer = r)) });
     expect(view.container.innerHTML).toBe("");
     await act(async () => answer("zh-CN"));
+    // The Chinese texts are fetched first.
+    await screen.findByRole("navigation");
     expect(screen.getByRole("navigation").textContent).toContain("任务");
     expect(document.documentElement.lang).toBe("zh-CN");
   });
@@ -74,6 +76,8 @@ describe("AppRoot", () => {
   it("the profile route has no navigation entry", async () => {
     await mount("#/profile");
     await settle();
+    // The screen's code is fetched when it first opens.
+    await screen.findByRole("heading", { level: 2 });
     expect(screen.getAllByRole("link").some((a) => a.getAttribute("aria-current") === "page")).toBe(false);
     expect(screen.getByRole("heading", { level: 2 }).textContent).toBe("Profile");
   });

@@ -1,19 +1,17 @@
-// The interface language in force outside React: the date library's locale
-// and the page's lang attribute.
-import type { Locale as DateLocale } from "date-fns";
-import { enUS, zhCN } from "date-fns/locale";
+// The interface language in force outside React: the one dates are written
+// in, and the page's lang attribute.
 import { api } from "../api/api";
 import type { Locale } from "./translate";
 
-let dateLocale: DateLocale = enUS;
+let language: Locale = "en";
 
-/** The date-fns locale of the interface language. */
-export function currentDateLocale(): DateLocale {
-  return dateLocale;
+/** The interface language, for dates written outside React. */
+export function currentLanguage(): Locale {
+  return language;
 }
 
 export function applyLocale(locale: Locale): void {
-  dateLocale = locale === "zh-CN" ? zhCN : enUS;
+  language = locale;
   if (typeof document !== "undefined") document.documentElement.lang = locale;
 }
 

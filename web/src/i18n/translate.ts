@@ -1,6 +1,5 @@
 import { errorText } from "../api/invoke";
 import { en } from "./en";
-import { zhCN } from "./zh-CN";
 
 export type Locale = "en" | "zh-CN";
 export type LanguageMode = "auto" | Locale;
@@ -8,7 +7,18 @@ export type Dictionary = Readonly<Record<string, string>>;
 export type TranslateVars = Readonly<Record<string, string | number>>;
 export type Translate = (key: string, vars?: TranslateVars) => string;
 
-export const DICTIONARIES: Readonly<Record<Locale, Dictionary>> = { en, "zh-CN": zhCN };
+/**
+ * The dictionaries at hand. English comes with the page, as every other
+ * language falls back to it; the Chinese one is fetched when it is first
+ * chosen (loadDictionary), before any text is drawn in it.
+ */
+export const DICTIONARIES: Partial<Record<Locale, Dictionary>> = { en };
+
+/** Fetches the language's dictionary unless it is at hand already. */
+export async function loadDictionary(locale: Locale): Promise<void> {
+  if (DICTIONARIES[locale]) return;
+  DICTIONARIES[locale] = (await import("./zh-CN")).zhCN;
+}
 
 const PLACEHOLDER = /\{(\w+)\}/g;
 const has = (dict: Dictionary, key: string) => Object.prototype.hasOwnProperty.call(dict, key);
@@ -24,7 +34,7 @@ export function fill(text: string, vars?: TranslateVars): string {
 /** The locale's text, else the English one, else the key itself. */
 export function lookup(locale: Locale, key: string): string {
   const dict = DICTIONARIES[locale];
-  if (has(dict, key)) return dict[key];
+  if (dict && has(dict, key)) return dict[key];
   if (has(en, key)) return en[key];
   return key;
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { calendarDays, parseDateText, todayLocal } from "./dates";
+import { calendarDays, formatDateTime, parseDateText, todayLocal } from "./dates";
+import { rfcLocal } from "../test/records";
 
 describe("parseDateText", () => {
   it.each<[string, string | null]>([
@@ -35,5 +36,23 @@ describe("calendarDays", () => {
     expect(days).toHaveLength(42);
     expect([days[0], days[41]]).toEqual([first, last]);
     expect(calendarDays(year, month).every((d, i) => d.getDay() === (i + 1) % 7)).toBe(true);
+  });
+});
+
+describe("formatDateTime", () => {
+  it.each<[string, string, string]>([
+    [rfcLocal(2025, 3, 4, 5, 6), "MM-dd HH:mm", "03-04 05:06"],
+    [rfcLocal(2025, 12, 31, 23, 59), "yyyy-MM-dd HH:mm", "2025-12-31 23:59"],
+    [rfcLocal(2024, 2, 29, 0, 0), "yyyy-MM-dd", "2024-02-29"],
+    // Another offset's moment is written in local time.
+    [new Date(Date.UTC(2025, 0, 1, 0, 30)).toISOString().replace("Z", "+00:00"), "yyyy-MM-dd HH:mm",
+      todayLocal(new Date(Date.UTC(2025, 0, 1, 0, 30))) + " " + new Date(Date.UTC(2025, 0, 1, 0, 30)).toTimeString().slice(0, 5)],
+    ["", "yyyy", ""],
+  ])("%j with %j gives %j", (text, pattern, expected) => {
+    expect(formatDateTime(text, pattern)).toBe(expected);
+  });
+
+  it("writes years before 1000 with four digits", () => {
+    expect(todayLocal(new Date(999, 0, 5))).toBe("0999-01-05");
   });
 });

@@ -1,6 +1,6 @@
 // Formatting rules shared by the screens: scores, durations, ISO weeks,
 // standard working time and the width of soul notes.
-import { DICTIONARIES, type Locale } from "../i18n/translate";
+import { lookup, type Locale } from "../i18n/translate";
 import type { WorkScheduleData } from "../api/types";
 
 export const MINUTES_PER_DAY = 480;
@@ -19,16 +19,16 @@ const roundMinutes = (m: number) => Math.max(0, Math.floor(m + 0.5));
 /** Duration with 480-minute days: "1d 1h 5min" or "1天1小时5分". */
 export function formatMinutes(minutes: number, locale: Locale | string = "en"): string {
   const zh = locale === "zh-CN";
-  const dict = DICTIONARIES[zh ? "zh-CN" : "en"];
+  const unit = (key: string) => lookup(zh ? "zh-CN" : "en", `units.${key}`);
   const n = roundMinutes(minutes);
   const days = Math.floor(n / MINUTES_PER_DAY);
   const hours = Math.floor((n % MINUTES_PER_DAY) / 60);
   const mins = n % 60;
   const parts: string[] = [];
-  if (days) parts.push(`${days}${dict["units.day"]}`);
-  if (hours) parts.push(`${hours}${dict["units.hour"]}`);
-  if (mins) parts.push(`${mins}${dict["units.minute"]}`);
-  if (parts.length === 0) return `0${dict["units.minute"]}`;
+  if (days) parts.push(`${days}${unit("day")}`);
+  if (hours) parts.push(`${hours}${unit("hour")}`);
+  if (mins) parts.push(`${mins}${unit("minute")}`);
+  if (parts.length === 0) return `0${unit("minute")}`;
   return parts.join(zh ? "" : " ");
 }
 

@@ -4,6 +4,7 @@ import { applyLocale, readSystemLocale } from "../i18n/locale";
 import {
   isLanguageMode,
   localeFromText,
+  loadDictionary,
   makeTranslator,
   type LanguageMode,
   type Locale,
@@ -19,8 +20,11 @@ interface LocaleState {
   setMode: (mode: LanguageMode) => Promise<void>;
 }
 
+/** The language the mode stands for, with its dictionary at hand. */
 async function resolveLocale(mode: LanguageMode): Promise<Locale> {
-  return mode === "auto" ? localeFromText(await readSystemLocale()) : mode;
+  const locale = mode === "auto" ? localeFromText(await readSystemLocale()) : mode;
+  await loadDictionary(locale);
+  return locale;
 }
 
 export const useLocaleStore = create<LocaleState>((set) => ({

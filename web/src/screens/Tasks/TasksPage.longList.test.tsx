@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import { installFakeBridge, type Responder } from "../../test/fakeBridge";
 import type { Task } from "../../api/types";
@@ -9,7 +9,7 @@ import { makeTranslator } from "../../i18n/translate";
 import { makeProject, makeTask, rfcLocal } from "../../test/records";
 import { renderInMainArea } from "../../test/mainArea";
 import { fakeItemHeights, scrollMainTo } from "../../test/layout";
-import { TasksPage } from "./TasksPage";
+import { ConfirmDialog, TaskForm, TasksPage } from "./TasksPage";
 
 // Every drawn task row shows its score, so the calls count the rows drawn.
 const drawn = vi.hoisted(() => ({ rows: 0 }));
@@ -58,6 +58,9 @@ function backend(tasks: Task[]) {
 
 const pendingSection = () => screen.getByTestId("pending-section");
 const doneSection = () => screen.getByTestId("done-section");
+
+// The screen fetches its dialogs once it is up; here they are at hand from the start.
+beforeAll(() => Promise.all([TaskForm.preload(), ConfirmDialog.preload()]));
 
 beforeEach(() => {
   useTasksStore.setState({ tasks: [], loading: false, error: null });

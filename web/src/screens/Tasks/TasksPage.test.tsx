@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import { fail, installFakeBridge, type Responder } from "../../test/fakeBridge";
 import type { Project, Task } from "../../api/types";
@@ -6,7 +6,7 @@ import { useTasksStore } from "../../stores/tasksStore";
 import { useProjectsStore } from "../../stores/projectsStore";
 import { useLocaleStore } from "../../stores/localeStore";
 import { makeTranslator } from "../../i18n/translate";
-import { TasksPage } from "./TasksPage";
+import { ConfirmDialog, TaskForm, TasksPage } from "./TasksPage";
 import { makeProject, makeTask } from "../../test/records";
 import { renderInMainArea } from "../../test/mainArea";
 
@@ -60,6 +60,9 @@ const pendingSection = () => screen.getByTestId("pending-section");
 const doneSection = () => screen.getByTestId("done-section");
 const form = () => screen.getByTestId("task-form");
 const save = () => within(form()).getByRole("button", { name: "Save" });
+
+// The screen fetches its dialogs once it is up; here they are at hand from the start.
+beforeAll(() => Promise.all([TaskForm.preload(), ConfirmDialog.preload()]));
 
 beforeEach(() => {
   useTasksStore.setState({ tasks: [], loading: false, error: null });

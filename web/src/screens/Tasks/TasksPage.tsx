@@ -3,7 +3,6 @@ import { Plus } from "lucide-react";
 import type { Task, TaskInput } from "../../api/types";
 import { errorText } from "../../api/invoke";
 import { Button } from "../../components/Button";
-import { ConfirmDialog } from "../../components/ConfirmDialog";
 import { Select } from "../../components/Select";
 import { TaskListRow } from "../../components/TaskListRow";
 import { WindowedList } from "../../components/WindowedList";
@@ -13,9 +12,14 @@ import { useLocaleStore, useT } from "../../stores/localeStore";
 import { useProjectsStore } from "../../stores/projectsStore";
 import { useTasksStore } from "../../stores/tasksStore";
 import { splitTasksByPeriod, tasksTheScreenCanShow, totalActualScore, type DonePeriod } from "./splitTasksByPeriod";
-import { TaskForm } from "../../features/tasks/TaskForm";
 import { TaskTableHeader } from "./TaskTableHeader";
 import { BANNER_CLASS } from "../../components/formStyles";
+import { onDemand } from "../../components/onDemand";
+
+// The dialogs are not needed to draw the list, so their code (and the dialog
+// library's) is fetched once the screen is up.
+export const TaskForm = onDemand(() => import("../../features/tasks/TaskForm").then((m) => m.TaskForm));
+export const ConfirmDialog = onDemand(() => import("../../components/ConfirmDialog").then((m) => m.ConfirmDialog));
 
 const isOpenProject = (status: string) => status === "active" || status === "live";
 const createdText = (task: Task) => formatDateTime(task.createdAt, "MM-dd HH:mm");
@@ -46,6 +50,8 @@ export function TasksPage() {
   useEffect(() => {
     void useTasksStore.getState().load(keepShown);
     void useProjectsStore.getState().load(false);
+    void TaskForm.preload();
+    void ConfirmDialog.preload();
   }, []);
 
   const openProjects = useMemo(() => projects.filter((p) => isOpenProject(p.status)), [projects]);
