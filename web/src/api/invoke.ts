@@ -1,3 +1,4 @@
+import type { ListReader } from "../channel/largeReplies";
 import { bridge, NO_BRIDGE_ERROR } from "./bridge";
 
 /**
@@ -5,12 +6,12 @@ import { bridge, NO_BRIDGE_ERROR } from "./bridge";
  * unchanged: it resolves with the JSON result or rejects with the back end's
  * error value (a text).
  */
-export function invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+export function invoke<T = unknown>(name: string, args: Record<string, unknown> = {}, reader?: ListReader): Promise<T> {
   const b = bridge();
   if (!b) return Promise.reject(NO_BRIDGE_ERROR);
   let pending: Promise<unknown>;
   try {
-    pending = Promise.resolve(b.invoke(name, args));
+    pending = Promise.resolve(reader ? b.invoke(name, args, reader) : b.invoke(name, args));
   } catch (e) {
     return Promise.reject(errorText(e));
   }

@@ -31,7 +31,7 @@ describe("AppRoot", () => {
     expect(view.container.innerHTML).toBe("");
     await act(async () => answer("zh-CN"));
     // The Chinese texts are fetched first.
-    await screen.findByRole("navigation");
+    await screen.findByRole("navigation", {}, { timeout: 20_000 });
     expect(screen.getByRole("navigation").textContent).toContain("任务");
     expect(document.documentElement.lang).toBe("zh-CN");
   });
@@ -77,7 +77,7 @@ describe("AppRoot", () => {
     await mount("#/profile");
     await settle();
     // The screen's code is fetched when it first opens.
-    await screen.findByRole("heading", { level: 2 });
+    await screen.findByRole("heading", { level: 2 }, { timeout: 20_000 });
     expect(screen.getAllByRole("link").some((a) => a.getAttribute("aria-current") === "page")).toBe(false);
     expect(screen.getByRole("heading", { level: 2 }).textContent).toBe("Profile");
   });

@@ -7,13 +7,42 @@
 // the last one, or "!" and the answer the command ended with instead. A
 // whole answer's pieces are joined and parsed once all are here. A list's
 // ({"large": id, "list": true}) are runs of whole elements, each parsed as
-// it comes while the command still writes the rest.
+// it comes while the command still writes the rest; or, when the caller
+// brings a ListReader, handed to it unparsed as they come.
 import type { Transport } from "./transport";
 
 /** The answer of a call, as the back end writes it. */
 export type Answer = { ok?: unknown; error?: unknown; large?: unknown; list?: unknown };
 
-export async function takeLarge(send: Transport, name: string, id: string, list: boolean): Promise<Answer> {
+/**
+ * Takes a list's pieces in place of the page: each piece's text (a run of
+ * whole elements, or "" for none) as it comes, then `end` for the list's
+ * value. `drop` means no more pieces come: the command failed, or its answer
+ * could not be read.
+ */
+export interface ListReader {
+  piece(text: string): void;
+  end(): Promise<unknown>;
+  drop(): void;
+}
+
+export async function takeLarge(
+  send: Transport,
+  name: string,
+  id: string,
+  list: boolean,
+  reader?: ListReader,
+): Promise<Answer> {
+  const into = list ? reader : undefined;
+  try {
+    return await takePieces(send, name, id, list, into);
+  } catch (e) {
+    into?.drop();
+    throw e;
+  }
+}
+
+async function takePieces(send: Transport, name: string, id: string, list: boolean, reader?: ListReader): Promise<Answer> {
   const failed = `command ${name}: its reply could not be read`;
   const parsed = (text: string): unknown => {
     try {
@@ -38,14 +67,25 @@ export async function takeLarge(send: Transport, name: string, id: string, list:
     }
     const mark = typeof piece === "string" ? piece[0] : "";
     const text = piece as string;
-    if (mark === "!") return parsed(text.slice(1)) as Answer;
+    if (mark === "!") {
+      reader?.drop();
+      return parsed(text.slice(1)) as Answer;
+    }
     if (mark !== "+" && mark !== ".") throw failed;
     // The next piece is on its way while this one is read.
     if (mark === "+") next = ask();
     const body = text.slice(1);
-    if (!list) pieces.push(body);
+    if (reader) reader.piece(body);
+    else if (!list) pieces.push(body);
     else if (body !== "") pieces.push(parsed("[" + body + "]"));
     if (mark === ".") break;
+  }
+  if (reader) {
+    try {
+      return { ok: await reader.end() };
+    } catch {
+      throw failed;
+    }
   }
   if (list) return { ok: ([] as unknown[]).concat(...(pieces as unknown[][])) };
   // The pieces are let go before the parse: it allocates as much again, and

@@ -75,6 +75,50 @@ describe("a large answer", () => {
   });
 });
 
+describe("a large list with a reader", () => {
+  /** A reader that records what it is handed and ends with the texts joined. */
+  function recorder() {
+    const seen: string[] = [];
+    return {
+      seen,
+      reader: {
+        piece: (text: string) => void seen.push(text),
+        end: () => Promise.resolve(seen.join("|")),
+        drop: () => void seen.push("dropped"),
+      },
+    };
+  }
+
+  it("hands each part's text to the reader unparsed and resolves with what the reader ends with", async () => {
+    const { seen, reader } = recorder();
+    const { page } = largeAnswer(["+1,{", "+", '+"a":3}', "."], true);
+    expect(await page.invoke("list_tasks", {}, reader)).toBe('1,{||"a":3}|');
+    expect(seen).toEqual(["1,{", "", '"a":3}', ""]);
+  });
+
+  it.each([
+    ["the command's error after its first parts", ["+1,2", '!{"error":"disk gone"}'], { error: "disk gone" }],
+    ["a part the channel failed to bring", ["+1,2"], { error: "command list_tasks: its reply could not be read" }],
+  ])("drops the reader on %s", async (_name, pieces, expected) => {
+    const { seen, reader } = recorder();
+    expect(await outcome(largeAnswer(pieces, true).page.invoke("list_tasks", {}, reader))).toEqual(expected);
+    expect(seen).toEqual(["1,2", "dropped"]);
+  });
+
+  it("fails as unreadable when the reader cannot read the list", async () => {
+    const reader = { piece: () => {}, end: () => Promise.reject(new Error("bad text")), drop: () => {} };
+    expect(await outcome(largeAnswer(["+1,{", "."], true).page.invoke("list_tasks", {}, reader))).toEqual({
+      error: "command list_tasks: its reply could not be read",
+    });
+  });
+
+  it("leaves a whole large answer to the page", async () => {
+    const { seen, reader } = recorder();
+    expect(await largeAnswer(['+{"ok":[1,', ".2]}"]).page.invoke("list_tasks", {}, reader)).toEqual([1, 2]);
+    expect(seen).toEqual([]);
+  });
+});
+
 describe("listen", () => {
   /** A back end that registers listeners under event ids 41, 42, … and refuses `refused`. */
   function events(refused = "") {

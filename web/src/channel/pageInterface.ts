@@ -7,7 +7,7 @@
 // text, never an Error object. Events come from the back end through
 // __deliver, with the ids of the listeners that asked for them.
 import type { EventHandler, KelvarionBridge } from "../api/bridge";
-import { takeLarge, type Answer } from "./largeReplies";
+import { takeLarge, type Answer, type ListReader } from "./largeReplies";
 import type { Transport } from "./transport";
 
 /** A back-end event, for the listeners registered under `handlers`. */
@@ -21,7 +21,8 @@ export interface EventMessage {
 export type Unlisten = (() => Promise<unknown>) & { ready: Promise<unknown> };
 
 export interface PageInterface extends KelvarionBridge {
-  invoke(name: string, args?: unknown): Promise<unknown>;
+  /** With a reader, a list that comes in pieces goes to it (largeReplies.ts). */
+  invoke(name: string, args?: unknown, reader?: ListReader): Promise<unknown>;
   listen(event: string, handler: EventHandler): Unlisten;
   __deliver(message: EventMessage): void;
 }
@@ -32,12 +33,12 @@ export function createPageInterface(send: Transport): PageInterface {
   const callbacks = new Map<number, EventHandler>();
   let nextCallback = 1;
 
-  async function invoke(cmd: string, args?: unknown): Promise<unknown> {
+  async function invoke(cmd: string, args?: unknown, reader?: ListReader): Promise<unknown> {
     const name = String(cmd);
     const reply = await send({ cmd: name, args: args === undefined ? {} : args });
     if (typeof reply !== "string" || reply === "") throw `command ${name} ended without a reply`;
     let r = JSON.parse(reply) as Answer;
-    if (has(r, "large")) r = await takeLarge(send, name, String(r.large), r.list === true);
+    if (has(r, "large")) r = await takeLarge(send, name, String(r.large), r.list === true, reader);
     if (has(r, "error")) throw r.error;
     return r.ok;
   }

@@ -2,14 +2,19 @@ import { create } from "zustand";
 import { api } from "../api/api";
 import { errorText } from "../api/invoke";
 import type { CreateTaskInput, Task, UpdateTaskInput } from "../api/types";
+import { listTasksKept } from "../lists/readTaskList";
+import type { TaskFilter } from "../lists/taskListCore";
 
-type Keep = (tasks: Task[]) => Task[];
+/** The filter of the tasks to hold, asked for as each load starts. */
+type Keep = () => TaskFilter;
 
 interface TasksState {
   tasks: Task[];
   loading: boolean;
+  /** While the first load of the page runs: `tasks` holds the first rows known so far. */
+  partial: boolean;
   error: string | null;
-  /** Loads every task; with `keep`, holds only the tasks it returns. */
+  /** Loads every task; with `keep`, holds only the tasks its filter keeps. */
   load: (keep?: Keep) => Promise<void>;
   create: (input: CreateTaskInput) => Promise<Task>;
   update: (id: string, input: UpdateTaskInput) => Promise<Task>;
@@ -28,6 +33,9 @@ export const useTasksStore = create<TasksState>((set) => {
   let running: Promise<void> | null = null;
   let again: { keep?: Keep; done: Promise<void>; settle: () => void } | null = null;
   let lastKeep: Keep | undefined;
+  // Until a whole list has been shown, the first rows of a load are shown as
+  // soon as they are known; later loads keep the last whole list meanwhile.
+  let listed = false;
 
   const askAgain = (keep?: Keep): Promise<void> => {
     if (again) {
@@ -43,11 +51,20 @@ export const useTasksStore = create<TasksState>((set) => {
   const run = async (keep?: Keep): Promise<void> => {
     lastKeep = keep;
     set({ loading: true, error: null });
+    let shownFirst = false;
+    const showFirst = (rows: Task[]) => {
+      if (listed || again) return;
+      shownFirst = true;
+      set({ tasks: rows, partial: true });
+    };
     try {
-      const all = await api.tasks.list();
-      if (!again) set({ tasks: keep ? keep(all) : all, loading: false });
+      const kept = await listTasksKept(keep?.(), showFirst);
+      if (!again) {
+        listed = true;
+        set({ tasks: kept, loading: false, partial: false });
+      }
     } catch (e) {
-      if (!again) set({ error: errorText(e), loading: false });
+      if (!again) set({ error: errorText(e), loading: false, partial: false, ...(shownFirst ? { tasks: [] } : {}) });
     }
     const next = again;
     if (next) {
@@ -70,6 +87,7 @@ export const useTasksStore = create<TasksState>((set) => {
   return {
     tasks: [],
     loading: false,
+    partial: false,
     error: null,
     load,
     create: async (input) => {

@@ -1,6 +1,7 @@
 import type { EventHandler, KelvarionBridge } from "../api/bridge";
 import { createPageInterface, type PageInterface } from "../channel/pageInterface";
 import type { ChannelMessage } from "../channel/transport";
+import type { ListReader } from "../channel/largeReplies";
 
 export interface Call {
   name: string;
@@ -26,8 +27,8 @@ export class FakeBridge implements KelvarionBridge {
   private readonly registered = new Map<number, { event: string; handler: number }>();
   private nextEventId = 1;
 
-  invoke(name: string, args: Record<string, unknown>): Promise<unknown> {
-    return this.page.invoke(name, args);
+  invoke(name: string, args: Record<string, unknown>, reader?: ListReader): Promise<unknown> {
+    return this.page.invoke(name, args, reader);
   }
 
   listen(event: string, handler: EventHandler): () => void {

@@ -11,7 +11,7 @@ import { formatDateTime } from "../../lib/dates";
 import { useLocaleStore, useT } from "../../stores/localeStore";
 import { useProjectsStore } from "../../stores/projectsStore";
 import { useTasksStore } from "../../stores/tasksStore";
-import { splitTasksByPeriod, tasksTheScreenCanShow, totalActualScore, type DonePeriod } from "./splitTasksByPeriod";
+import { shownFilter, splitTasksByPeriod, totalActualScore, type DonePeriod } from "./splitTasksByPeriod";
 import { TaskTableHeader } from "./TaskTableHeader";
 import { BANNER_CLASS } from "../../components/formStyles";
 import { onDemand } from "../../components/onDemand";
@@ -28,13 +28,14 @@ const taskKey = (task: Task) => task.id;
 const rowHeight = () => 36;
 
 // What the screen holds of the whole list it loads.
-const keepShown = (tasks: Task[]) => tasksTheScreenCanShow(tasks, new Date());
+const keepShown = () => shownFilter(new Date());
 
 export function TasksPage() {
   const t = useT();
   const locale = useLocaleStore((s) => s.locale);
   const tasks = useTasksStore((s) => s.tasks);
   const tasksLoading = useTasksStore((s) => s.loading);
+  const tasksPartial = useTasksStore((s) => s.partial);
   const tasksError = useTasksStore((s) => s.error);
   const projects = useProjectsStore((s) => s.projects);
   const projectsLoading = useProjectsStore((s) => s.loading);
@@ -130,7 +131,8 @@ export function TasksPage() {
 
   const noOpenProject = openProjects.length === 0;
   const banner = tasksError ?? error;
-  const loading = tasksLoading || projectsLoading;
+  // The first rows of the first load are drawn as soon as they are known.
+  const loading = (tasksLoading && !tasksPartial) || projectsLoading;
 
   return (
     <div className="mx-auto w-full max-w-4xl space-y-6 p-8">

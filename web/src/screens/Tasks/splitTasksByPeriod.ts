@@ -1,5 +1,6 @@
 import type { Task } from "../../api/types";
 import { parseDateTime, todayLocal } from "../../lib/dates";
+import { keepsTask, type TaskFilter } from "../../lists/taskListCore";
 
 export type DonePeriod = "today" | "week";
 
@@ -32,10 +33,13 @@ function earliestWrittenDate(start: Date): string {
  * to show a few hundred; the screen reloads the list after every change.
  */
 export function tasksTheScreenCanShow(tasks: readonly Task[], now: Date): Task[] {
-  const earliest = earliestWrittenDate(periodBounds("week", now)[0]);
-  return tasks.filter(
-    (task) => task.status !== "done" || (task.completedAt !== null && task.completedAt.slice(0, 10) >= earliest),
-  );
+  const filter = shownFilter(now);
+  return tasks.filter((task) => keepsTask(task, filter));
+}
+
+/** The filter that keeps what tasksTheScreenCanShow keeps, as data a list worker can take. */
+export function shownFilter(now: Date): TaskFilter {
+  return { doneSince: earliestWrittenDate(periodBounds("week", now)[0]) };
 }
 
 /**

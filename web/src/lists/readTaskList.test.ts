@@ -1,0 +1,104 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { Task } from "../api/types";
+import { createPageInterface } from "../channel/pageInterface";
+import type { Transport } from "../channel/transport";
+import { makeTask } from "../test/records";
+import { createListWorkerCore, type FromListWorker, type ToListWorker } from "./taskListCore";
+
+const pending = makeTask({ id: "p", status: "pending" });
+const recent = makeTask({ id: "new", status: "done", completedAt: "2025-03-10T09:00:00+08:00" });
+const old = makeTask({ id: "old", status: "done", completedAt: "2024-01-02T09:00:00+08:00" });
+const filter = { doneSince: "2025-03-01" };
+const run = (...tasks: Task[]) => tasks.map((t) => JSON.stringify(t)).join(",");
+
+/** A back end whose list_tasks answer is `answer`, or a large list handed out as `pieces`. */
+function backEnd(pieces: string[] | null, answer: unknown = null) {
+  const queue = pieces ? [...pieces] : [];
+  const send: Transport = async (m) => {
+    if ("cmd" in m) return JSON.stringify(pieces ? { large: "L1", list: true } : { ok: answer });
+    return queue.shift() ?? "no such reply";
+  };
+  window.__KELVARION__ = createPageInterface(send);
+}
+
+/** A worker that runs the list worker's core a turn later, as a real one would; or fails to start. */
+function standInWorker(fails = false) {
+  const made: string[] = [];
+  class StandIn {
+    onmessage: ((event: MessageEvent<FromListWorker>) => void) | null = null;
+    onerror: ((event: Event) => void) | null = null;
+    private readonly handle = createListWorkerCore((answer) =>
+      setTimeout(() => this.onmessage?.({ data: structuredClone(answer) } as MessageEvent<FromListWorker>)),
+    );
+    constructor(url: URL | string) {
+      made.push(String(url));
+      if (fails) setTimeout(() => this.onerror?.(new Event("error")));
+    }
+    postMessage(message: ToListWorker) {
+      if (!fails) setTimeout(() => this.handle(structuredClone(message)));
+    }
+    terminate() {}
+  }
+  vi.stubGlobal("Worker", StandIn);
+  return made;
+}
+
+// The reader keeps its worker for the page's life: each test loads it afresh.
+async function freshReader() {
+  vi.resetModules();
+  return (await import("./readTaskList")).listTasksKept;
+}
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  delete window.__KELVARION__;
+});
+
+describe("listTasksKept", () => {
+  it("reads a large list in place where the page has no workers, the first rows before the rest", async () => {
+    expect(typeof Worker).toBe("undefined");
+    const listTasksKept = await freshReader();
+    backEnd(["+" + run(old), "+" + run(recent, old), "+", "." + run(pending)]);
+    const first: Task[][] = [];
+    const rows = await listTasksKept(filter, (r) => first.push(r));
+    expect(first).toEqual([[recent]]);
+    expect(rows).toEqual([recent, pending]);
+  });
+
+  it("filters an answer that came whole", async () => {
+    const listTasksKept = await freshReader();
+    backEnd(null, [old, pending, recent]);
+    const first: Task[][] = [];
+    expect(await listTasksKept(filter, (r) => first.push(r))).toEqual([pending, recent]);
+    expect(first).toEqual([]);
+  });
+
+  it("hands a large list to the list worker, which answers the same", async () => {
+    const made = standInWorker();
+    const listTasksKept = await freshReader();
+    const first: Task[][] = [];
+    backEnd(["+" + run(recent, old), "." + run(pending)]);
+    expect(await listTasksKept(filter, (r) => first.push(r))).toEqual([recent, pending]);
+    backEnd(["+" + run(old), "." + run(pending)]);
+    expect(await listTasksKept(undefined, (r) => first.push(r))).toEqual([old, pending]);
+    expect(first).toEqual([[recent], [old]]);
+    // One worker, of the page's own scripts, serves every read.
+    expect(made).toHaveLength(1);
+    expect(made[0]).toMatch(/taskList\.worker/);
+  });
+
+  it("fails the read a worker that cannot start holds, and reads in place from then on", async () => {
+    standInWorker(true);
+    const listTasksKept = await freshReader();
+    backEnd(["+" + run(recent), "." + run(pending)]);
+    await expect(listTasksKept(filter, () => {})).rejects.toBe("command list_tasks: its reply could not be read");
+    backEnd(["+" + run(recent), "." + run(pending)]);
+    expect(await listTasksKept(filter, () => {})).toEqual([recent, pending]);
+  });
+
+  it("fails as unreadable when a piece is no run of whole elements", async () => {
+    const listTasksKept = await freshReader();
+    backEnd(["+" + run(recent) + ",{", "."]);
+    await expect(listTasksKept(filter, () => {})).rejects.toBe("command list_tasks: its reply could not be read");
+  });
+});

@@ -1,0 +1,127 @@
+// The page's side of reading a large task list: the channel hands each piece
+// of the answer's text to a ListReader, which passes it on to the list worker
+// unparsed; the worker answers with the rows the screen keeps, the first of
+// them as soon as they are known. A page without workers, or whose worker
+// could not start, runs the same core in place.
+import type { ListReader } from "../channel/largeReplies";
+import type { Task } from "../api/types";
+import { invoke } from "../api/invoke";
+import {
+  createListWorkerCore,
+  keepsTask,
+  type FromListWorker,
+  type TaskFilter,
+  type ToListWorker,
+} from "./taskListCore";
+
+interface Port {
+  send(message: ToListWorker): void;
+  listen(answer: (message: FromListWorker) => void): () => void;
+}
+
+function listeners() {
+  const all = new Set<(message: FromListWorker) => void>();
+  return {
+    deliver: (message: FromListWorker) => all.forEach((listener) => listener(message)),
+    listen: (listener: (message: FromListWorker) => void) => {
+      all.add(listener);
+      return () => void all.delete(listener);
+    },
+  };
+}
+
+function inPlacePort(): Port {
+  const { deliver, listen } = listeners();
+  return { send: createListWorkerCore(deliver), listen };
+}
+
+let port: Port | null = null;
+let readsOpen = new Set<number>();
+
+function workerPort(): Port | null {
+  if (typeof Worker === "undefined") return null;
+  let worker: Worker;
+  try {
+    worker = new Worker(new URL("./taskList.worker.ts", import.meta.url));
+  } catch {
+    return null;
+  }
+  const { deliver, listen } = listeners();
+  worker.onmessage = (event: MessageEvent<FromListWorker>) => deliver(event.data);
+  // A worker that cannot run fails the reads it holds; later ones run in place.
+  worker.onerror = () => {
+    worker.terminate();
+    port = inPlacePort();
+    const held = readsOpen;
+    readsOpen = new Set();
+    held.forEach((read) => deliver({ kind: "failed", read }));
+  };
+  return { send: (message) => worker.postMessage(message), listen };
+}
+
+let nextRead = 1;
+
+/**
+ * A reader of one `list_tasks` answer that keeps what `filter` keeps.
+ * `onFirstRows` hears the first rows kept, before the rest is read. `used`
+ * tells whether the answer came in pieces through the reader at all: a small
+ * answer arrives whole and parsed, and is filtered by the caller.
+ */
+export function taskListReader(
+  filter: TaskFilter | undefined,
+  onFirstRows: (rows: Task[]) => void,
+): ListReader & { readonly used: boolean } {
+  const read = nextRead++;
+  let through: Port | null = null;
+  let stop = () => {};
+  let settle: { resolve: (rows: Task[]) => void; reject: () => void } = { resolve: () => {}, reject: () => {} };
+  const result = new Promise<Task[]>((resolve, reject) => (settle = { resolve, reject }));
+
+  const open = (): Port => {
+    if (through) return through;
+    port ??= workerPort() ?? inPlacePort();
+    through = port;
+    readsOpen.add(read);
+    stop = through.listen((message) => {
+      if (message.read !== read) return;
+      if (message.kind === "first") return onFirstRows(message.rows);
+      stop();
+      readsOpen.delete(read);
+      if (message.kind === "rows") settle.resolve(message.rows);
+      else settle.reject();
+    });
+    through.send({ kind: "start", read, filter });
+    return through;
+  };
+
+  return {
+    get used() {
+      return through !== null;
+    },
+    piece: (text) => open().send({ kind: "piece", read, text }),
+    end: () => {
+      open().send({ kind: "end", read });
+      return result;
+    },
+    drop: () => {
+      if (!through) return;
+      through.send({ kind: "drop", read });
+      stop();
+      readsOpen.delete(read);
+    },
+  };
+}
+
+/**
+ * The whole task list as `filter` keeps it, read off the main thread when it
+ * comes in pieces. `onFirstRows` hears the first rows kept while the rest is
+ * still read.
+ */
+export async function listTasksKept(
+  filter: TaskFilter | undefined,
+  onFirstRows: (rows: Task[]) => void,
+): Promise<Task[]> {
+  const reader = taskListReader(filter, onFirstRows);
+  const tasks = await invoke<Task[]>("list_tasks", {}, reader);
+  return reader.used ? tasks : tasks.filter((task) => keepsTask(task, filter));
+}
