@@ -58,6 +58,17 @@ describe("WindowedList", () => {
     expect(offsetOf("Item 500")).toBe(`translateY(${500 * 40}px)`);
   });
 
+  it("scrolling reads no layout: where the list begins is measured only when it is drawn or the content changes size", () => {
+    fakeItemHeights(() => 40);
+    renderInMainArea(<List items={makeItems(10_000)} />);
+    const reads = vi.mocked(Element.prototype.getBoundingClientRect);
+    reads.mockClear();
+    act(() => scrollMainTo(500 * 40));
+    act(() => scrollMainTo(900 * 40));
+    expect(drawnNames()).toContain("Item 900");
+    expect(reads).not.toHaveBeenCalled();
+  });
+
   it("places items by their measured heights, which may differ", () => {
     // Every third item is a tall one (a wrapped line, a day's header).
     fakeItemHeights((i) => (i % 3 === 0 ? 90 : 30));

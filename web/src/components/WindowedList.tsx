@@ -42,6 +42,9 @@ export function WindowedList<T>({ items, itemKey, estimateSize, renderItem, labe
     overscan: OVERSCAN,
     scrollMargin,
     rangeExtractor: focus.rangeExtractor,
+    // A scroll redraws the items in React's own turn, not inside the scroll
+    // event; the items drawn beyond each edge cover the frame in between.
+    useFlushSync: false,
   });
 
   return (
@@ -87,7 +90,10 @@ function useScrollMargin(list: RefObject<HTMLElement | null>, scroller: HTMLElem
     setMargin((prev) => (prev === next ? prev : next));
   }, [list, scroller]);
 
-  useLayoutEffect(measure);
+  // Measured when the list is first drawn, then whenever the scroller's
+  // content changes size: never on a redraw for scrolling, where reading the
+  // layout would force it on every frame.
+  useLayoutEffect(measure, [measure]);
   useEffect(() => {
     if (!scroller || typeof ResizeObserver === "undefined") return;
     const observer = new ResizeObserver(measure);

@@ -22,7 +22,14 @@ export const TaskForm = onDemand(() => import("../../features/tasks/TaskForm").t
 export const ConfirmDialog = onDemand(() => import("../../components/ConfirmDialog").then((m) => m.ConfirmDialog));
 
 const isOpenProject = (status: string) => status === "active" || status === "live";
-const createdText = (task: Task) => formatDateTime(task.createdAt, "MM-dd HH:mm");
+// Rows are drawn afresh as they scroll into view: each task's time is
+// written once.
+const createdTexts = new WeakMap<Task, string>();
+const createdText = (task: Task) => {
+  let text = createdTexts.get(task);
+  if (text === undefined) createdTexts.set(task, (text = formatDateTime(task.createdAt, "MM-dd HH:mm")));
+  return text;
+};
 const taskKey = (task: Task) => task.id;
 // One line of text with 0.5 rem above and below; every drawn row is measured.
 const rowHeight = () => 36;
