@@ -38,8 +38,6 @@ SCHEMA = ("src/db/migrations.cpp", "src/db/read_indexes.cpp")
 ALSO_ALLOWED = {
     ("src/commands/tasks/store/task_store.cpp", "projects"):
         "task lists read their project's name and state in the same query",
-    ("src/commands/backup/leftover_files.cpp", "ai_logs"):
-        "the start-up finishing of an interrupted import checks a log row itself",
 }
 
 FOLDERS = ("src", "app", "platform")

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "src/commands/ai/store/review_log_store.hpp"
 #include "src/commands/backup/backup_paths.hpp"
 #include "src/commands/backup/log_staging.hpp"
 #include "src/commands/backup/safe_log_path.hpp"
@@ -68,11 +69,8 @@ std::optional<fs::path> committed_target(db::Connection& conn, const fs::path& d
   std::string path = rebuilt_log_path({log.project_id, log.log_date, "", log.created_at});
   auto safe = safe_log_path(path);
   if (!safe) return std::nullopt;
-  db::Statement stmt = conn.prepare(
-      "SELECT 1 FROM ai_logs WHERE project_id = ?1 AND log_date = ?2\n"
-      "AND file_path = ?3 AND created_at = ?4");
-  stmt.bind({log.project_id, log.log_date, path, log.created_at});
-  if (!stmt.step()) return std::nullopt;
+  if (!log_row_committed(conn, {log.project_id, log.log_date, path, log.created_at}))
+    return std::nullopt;
   return resolve_log_path(data_dir, *safe);
 }
 

@@ -47,6 +47,13 @@ bool log_row_exists(db::Connection& conn, const std::string& project_id,
                         {project_id, log_date});
 }
 
+bool log_row_committed(db::Connection& conn, const LogRow& row) {
+  return db::row_exists(conn,
+                        "SELECT 1 FROM ai_logs WHERE project_id = ?1 AND log_date = ?2\n"
+                        "AND file_path = ?3 AND created_at = ?4",
+                        {row.project_id, row.log_date, row.file_path, row.created_at});
+}
+
 void update_log_row(db::Connection& conn, const LogRow& row) {
   conn.execute(
       "UPDATE ai_logs SET file_path=?3, created_at=?4\n"

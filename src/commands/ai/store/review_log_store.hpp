@@ -39,6 +39,9 @@ void upsert_log_row(db::Connection& conn, const std::string& project_id,
 // clearing, the stored file paths and the table's rows.
 std::vector<LogRow> read_log_rows(db::Connection& conn);
 bool log_row_exists(db::Connection& conn, const std::string& project_id, const std::string& log_date);
+// Whether the row an import committed for a staged log file is there, every
+// field as the import wrote it.
+bool log_row_committed(db::Connection& conn, const LogRow& row);
 void update_log_row(db::Connection& conn, const LogRow& row);
 void insert_log_row(db::Connection& conn, const LogRow& row);
 std::vector<std::string> stored_log_paths(db::Connection& conn);
