@@ -10,6 +10,7 @@
 #include "src/commands/achievements/achievement_stats.hpp"
 #include "src/commands/analysis/analysis_routes.hpp"
 #include "src/core/clock.hpp"
+#include "src/db/read_indexes.hpp"
 #include "src/period/calendar.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -36,6 +37,8 @@ struct Store {
     set_clock(&clock);
     auto conn = test::open_test_db(dir.path() / "done.db");
     fill(conn);
+    // As every start of the program makes them.
+    db::create_read_indexes(conn);
     db = std::make_unique<db::Db>(std::move(conn));
     state.db = db.get();
     bind_analysis_commands(router);
@@ -121,6 +124,35 @@ void BM_RawDoneTaskQuery(benchmark::State& st) {
   st.SetLabel(std::to_string(rows) + " done rows");
 }
 BENCHMARK(BM_RawDoneTaskQuery)->Unit(benchmark::kMillisecond);
+
+// The bare cost of the rows a week's analysis shows: a SELECT of the done
+// tasks of this week (Monday 2026-12-14 to Sunday) through the completion
+// index, every column read.
+void BM_RawWeekQuery(benchmark::State& st) {
+  Store& s = store();
+  auto lock = s.db->lock();
+  const std::string sql =
+      "SELECT t.id, t.project_id, t.name, t.description, t.value, t.score, t.status,\n"
+      "                t.created_at, t.updated_at, t.completed_at,\n"
+      "                p.name, p.icon\n"
+      "         FROM tasks t JOIN projects p ON p.id = t.project_id\n"
+      "         WHERE +t.status = 'done' AND t.completed_at >= '2026-12-14'\n"
+      "           AND t.completed_at < '2026-12-21'\n"
+      "         ORDER BY t.completed_at DESC, t.id ASC";
+  std::size_t rows = 0;
+  for (auto _ : st) {
+    db::Statement stmt = lock.conn().prepare(sql);
+    rows = 0;
+    while (stmt.step()) {
+      db::Row row = stmt.row();
+      for (int c = 0; c < 12; ++c)
+        if (c != 5) benchmark::DoNotOptimize(row.text(c));
+      ++rows;
+    }
+  }
+  st.SetLabel(std::to_string(rows) + " rows of this week");
+}
+BENCHMARK(BM_RawWeekQuery)->Unit(benchmark::kMillisecond);
 
 void BM_AchievementStats(benchmark::State& st) {
   Store& s = store();
