@@ -63,13 +63,18 @@ const [id, runs, done] = arguments;
 // toggle_task_done issued while a whole-list reload runs: the list is asked
 // for, the tick follows as soon as the list's call has left the page, and the
 // tick's own answer is timed. Then both are awaited and the task set open again.
+// The list's pieces go to a reader that only counts them, as the Tasks
+// screen's go to its list worker: what is timed is the wait behind the
+// back end and the channel, not a parse on the page's main thread.
 constexpr char kTicksDuringReloads[] = R"JS(
 const [id, runs, done] = arguments;
 (async () => {
   const kv = window.__KELVARION__;
   const times = [];
   for (let i = 0; i < runs; i++) {
-    const list = kv.invoke('list_tasks', {});
+    let bytes = 0;
+    const reader = { piece: (text) => { bytes += text.length; }, end: async () => bytes, drop: () => {} };
+    const list = kv.invoke('list_tasks', {}, reader);
     await new Promise((r) => setTimeout(r, 5));
     const t0 = performance.now();
     await kv.invoke('toggle_task_done', { id, done: true });

@@ -3,6 +3,9 @@
 // runs on the same connection, so the command's own overhead reads as a ratio.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <thread>
+
 #include <ctime>
 #include <memory>
 #include <random>
@@ -49,6 +52,10 @@ struct Store {
 
   Store() {
     state.db = &db;
+    // Every command's work on the calling thread: what is timed is the work,
+    // not the hand-over to a lane.
+    auto here = [](std::function<void()> job) { job(); };
+    router.set_lanes({here, here});
     bind_task_commands(router);
     bind_project_commands(router);
     bind_achievement_commands(router);
@@ -285,6 +292,19 @@ void BM_toggle_task_done(benchmark::State& st) {
   }
 }
 
+// A tick while another thread reads the whole list again and again, as the
+// pool does while the command thread takes a tick: the tick's wait for the
+// store's lock is in the time.
+void BM_toggle_task_done_while_listing(benchmark::State& st) {
+  std::atomic<bool> listing{true};
+  std::thread reader([&] {
+    while (listing) store().run("list_tasks", Json::object());
+  });
+  BM_toggle_task_done(st);
+  listing = false;
+  reader.join();
+}
+
 // The same once every achievement of the done tasks is stored, as on a store
 // used for years: this store's work ended long ago, so its streaks never
 // unlock by themselves and are stored here by hand (the review ones stay
@@ -363,6 +383,7 @@ BENCHMARK(BM_get_project_detail_raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_get_system_achievements)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_get_system_achievements_raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_toggle_task_done)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_toggle_task_done_while_listing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_toggle_task_done_task_achievements_stored)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_achievement_statistics_full_pass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_achievement_statistics_kept)->Unit(benchmark::kMillisecond);

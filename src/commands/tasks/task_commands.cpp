@@ -1,12 +1,10 @@
 #include "src/commands/tasks/task_commands.hpp"
 
-#include <algorithm>
 #include <limits>
-#include <unordered_set>
-#include <vector>
 
 #include "src/commands/achievements/achievement_notices.hpp"
 #include "src/commands/projects/store/project_store.hpp"
+#include "src/commands/tasks/listed_rows.hpp"
 #include "src/commands/tasks/store/done_task_figures.hpp"
 #include "src/commands/tasks/store/task_store.hpp"
 #include "src/commands/tasks/task_list_text.hpp"
@@ -67,44 +65,26 @@ namespace {
 
 constexpr int kListSliceRows = 2000;
 
-// The list's own order: updated_at DESC, id ASC, both compared as bytes, as
-// the store's BINARY collation does.
-bool listed_before(const Task& a, const Task& b) {
-  if (int c = a.updated_at.compare(b.updated_at); c != 0) return c > 0;
-  return a.id < b.id;
-}
-
-// Absent when a row cannot be read.
-std::optional<std::vector<Task>> read_listed_tasks(db::Db& db,
-                                                   const std::optional<std::string>& project_id) {
-  std::vector<Task> tasks;
+// False when a row cannot be read. `changed_meanwhile` tells whether the
+// store was written between two slices.
+bool read_listed_rows(db::Db& db, const std::optional<std::string>& project_id, ListedRows& rows,
+                      bool& changed_meanwhile) {
   std::optional<std::int64_t> from = std::numeric_limits<std::int64_t>::min();
   std::optional<db::DataStamp> first_stamp;
-  bool changed_meanwhile = false;
+  changed_meanwhile = false;
   while (from) {
     auto lock = db.lock();
     db::DataStamp stamp = lock.conn().data_stamp();
     if (!first_stamp) first_stamp = stamp;
     changed_meanwhile = changed_meanwhile || stamp != *first_stamp;
     try {
-      from = listed_task_slice(lock.conn(), project_id, *from, kListSliceRows, tasks);
+      from = listed_task_slice(lock.conn(), project_id, *from, kListSliceRows,
+                               [&](Task& task) { rows.add(task); });
     } catch (const db::SqliteError&) {
-      return std::nullopt;
+      return false;
     }
   }
-  std::stable_sort(tasks.begin(), tasks.end(), listed_before);
-  // A task deleted and written again between two slices (an import) can be
-  // read twice; the later read is the one kept.
-  if (changed_meanwhile) {
-    std::unordered_set<std::string> seen;
-    std::vector<Task> unique;
-    unique.reserve(tasks.size());
-    for (auto it = tasks.rbegin(); it != tasks.rend(); ++it)
-      if (seen.insert(it->id).second) unique.push_back(std::move(*it));
-    std::reverse(unique.begin(), unique.end());
-    tasks = std::move(unique);
-  }
-  return tasks;
+  return true;
 }
 
 }  // namespace
@@ -112,18 +92,16 @@ std::optional<std::vector<Task>> read_listed_tasks(db::Db& db,
 std::string list_tasks(db::Db& db, const std::optional<std::string>& project_id, ListSink* parts) {
   return with_task_db_errors([&] {
     TaskListText list(parts);
-    std::optional<std::vector<Task>> tasks = read_listed_tasks(db, project_id);
-    if (!tasks) {
+    ListedRows rows;
+    bool changed_meanwhile = false;
+    if (!read_listed_rows(db, project_id, rows, changed_meanwhile)) {
       // The one ordered statement, under one lock, fails the list exactly
       // where the unreadable row falls, after the tasks before it.
       auto lock = db.lock();
       each_listed_task(lock.conn(), project_id, [&](Task& task) { list.add(task); });
       return std::move(list).finish();
     }
-    for (Task& task : *tasks) {
-      list.add(task);
-      task = Task();
-    }
+    rows.write_in_order(list, changed_meanwhile);
     return std::move(list).finish();
   });
 }

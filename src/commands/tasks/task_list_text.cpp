@@ -72,6 +72,13 @@ void TaskListText::add(const Task& task) {
   if (parts_ && text_.size() >= parts_->part_bytes()) hand_over();
 }
 
+void TaskListText::add_written(std::string_view element) {
+  if (!empty_) text_ += ',';
+  empty_ = false;
+  text_ += element;
+  if (parts_ && text_.size() >= parts_->part_bytes()) hand_over();
+}
+
 void TaskListText::hand_over() {
   // The first part leaves its "[" behind: the sink takes bare elements.
   std::string part = handed_ ? std::move(text_) : text_.substr(1);

@@ -4,6 +4,7 @@
 // text is not made twice; what it writes is byte for byte what dumping
 // to_json of each task gives with ensure_ascii set (see json_text.hpp).
 #include <string>
+#include <string_view>
 
 #include "src/records/task.hpp"
 #include "src/router/list_sink.hpp"
@@ -20,6 +21,8 @@ class TaskListText {
  public:
   explicit TaskListText(ListSink* parts = nullptr);
   void add(const Task& task);
+  // One task already written by append_task_json.
+  void add_written(std::string_view element);
   // The finished list, or no text when it went to the sink; the writer is
   // spent afterwards.
   std::string finish() &&;

@@ -153,7 +153,7 @@ void each_listed_task(db::Connection& conn, const std::optional<std::string>& pr
 std::optional<std::int64_t> listed_task_slice(db::Connection& conn,
                                               const std::optional<std::string>& project_id,
                                               std::int64_t from_rowid, int limit,
-                                              std::vector<Task>& out) {
+                                              const TaskVisitor& visit) {
   constexpr int kRowidColumn = 12;
   db::Statement stmt = conn.prepare(kListedTaskSliceSql);
   stmt.bind({db::opt(project_id), from_rowid, std::int64_t{limit}});
@@ -164,7 +164,7 @@ std::optional<std::int64_t> listed_task_slice(db::Connection& conn,
     Task task = task_from_row(row);
     task.project_name = row.text(kProjectNameColumn);
     task.project_icon = row.text(kProjectIconColumn);
-    out.push_back(std::move(task));
+    visit(task);
     last = row.integer(kRowidColumn);
     ++read;
   }

@@ -42,12 +42,12 @@ void each_listed_task(db::Connection& conn, const std::optional<std::string>& pr
                       const TaskVisitor& visit);
 
 // The listed tasks (of one project when `project_id` is given) from rowid
-// `from_rowid` on, at most `limit`, appended to `out` in rowid order. Returns
-// the rowid the next slice starts from; absent when this slice was the last.
+// `from_rowid` on, at most `limit`, in rowid order. Returns the rowid the
+// next slice starts from; absent when this slice was the last.
 std::optional<std::int64_t> listed_task_slice(db::Connection& conn,
                                               const std::optional<std::string>& project_id,
                                               std::int64_t from_rowid, int limit,
-                                              std::vector<Task>& out);
+                                              const TaskVisitor& visit);
 
 // A project's tasks, newest first by completion (or creation while pending).
 void each_project_task(db::Connection& conn, const std::string& project_id,
