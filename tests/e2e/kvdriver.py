@@ -370,7 +370,22 @@ class Session:
         return wait_until(look, timeout, what=f"element {css}")
 
     def click(self, css):
-        self._session("POST", f"/element/{self.find(css)}/click", {})
+        self.click_found(lambda: self.find(css), css)
+
+    def click_found(self, find, what, timeout=10):
+        """Clicks as a user does, once the element takes a click: one still
+        sliding in, or under a layer that is closing, is tried again (a
+        refused click has not happened)."""
+        def attempt():
+            try:
+                self._session("POST", f"/element/{find()}/click", {})
+                return True
+            except RuntimeError as e:
+                if any(sign in str(e) for sign in
+                       ("not interactable", "click intercepted", "stale element")):
+                    return False
+                raise
+        wait_until(attempt, timeout, interval=0.1, what=f"{what} to take a click")
 
     def type_text(self, css, text):
         self._session("POST", f"/element/{self.find(css)}/value", {"text": text})

@@ -59,7 +59,7 @@ class Screens:
         return kv.wait_until(look, timeout, what=f"element {xpath}")
 
     def click_x(self, xpath):
-        self.app._session("POST", f"/element/{self.find_x(xpath)}/click", {})
+        self.app.click_found(lambda: self.find_x(xpath), xpath)
 
     def gone(self, css, timeout=10):
         kv.wait_until(lambda: self.app.execute(
