@@ -100,27 +100,40 @@ void BM_GetAnalysisThroughRouter(benchmark::State& st) {
 }
 BENCHMARK(BM_GetAnalysisThroughRouter)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// The bare cost: the same statement stepped over every done task, reading
-// only the completion date the period filter needs.
-void BM_RawDoneTaskQuery(benchmark::State& st) {
+// The columns of the analysis's task rows; the caller adds where and order.
+constexpr char kDoneTaskColumns[] =
+    "SELECT t.id, t.project_id, t.name, t.description, t.value, t.score, t.status,\n"
+    "                t.created_at, t.updated_at, t.completed_at,\n"
+    "                p.name, p.icon\n"
+    "         FROM tasks t JOIN projects p ON p.id = t.project_id\n";
+
+// Steps `sql` over its rows, reading the columns `read` picks; returns the
+// number of rows of the last run.
+template <typename Read>
+std::size_t step_rows(benchmark::State& st, const std::string& sql, Read read) {
   Store& s = store();
   auto lock = s.db->lock();
-  const std::string sql =
-      "SELECT t.id, t.project_id, t.name, t.description, t.value, t.score, t.status,\n"
-      "                t.created_at, t.updated_at, t.completed_at,\n"
-      "                p.name, p.icon\n"
-      "         FROM tasks t JOIN projects p ON p.id = t.project_id\n"
-      "         WHERE t.status = 'done' AND t.completed_at IS NOT NULL\n"
-      "         ORDER BY t.completed_at DESC, t.id ASC";
   std::size_t rows = 0;
   for (auto _ : st) {
     db::Statement stmt = lock.conn().prepare(sql);
     rows = 0;
     while (stmt.step()) {
-      benchmark::DoNotOptimize(stmt.row().text(9));
+      read(stmt.row());
       ++rows;
     }
   }
+  return rows;
+}
+
+// The bare cost: the same statement stepped over every done task, reading
+// only the completion date the period filter needs.
+void BM_RawDoneTaskQuery(benchmark::State& st) {
+  std::size_t rows = step_rows(
+      st,
+      std::string(kDoneTaskColumns) +
+          "         WHERE t.status = 'done' AND t.completed_at IS NOT NULL\n"
+          "         ORDER BY t.completed_at DESC, t.id ASC",
+      [](const db::Row& row) { benchmark::DoNotOptimize(row.text(9)); });
   st.SetLabel(std::to_string(rows) + " done rows");
 }
 BENCHMARK(BM_RawDoneTaskQuery)->Unit(benchmark::kMillisecond);
@@ -129,27 +142,16 @@ BENCHMARK(BM_RawDoneTaskQuery)->Unit(benchmark::kMillisecond);
 // tasks of this week (Monday 2026-12-14 to Sunday) through the completion
 // index, every column read.
 void BM_RawWeekQuery(benchmark::State& st) {
-  Store& s = store();
-  auto lock = s.db->lock();
-  const std::string sql =
-      "SELECT t.id, t.project_id, t.name, t.description, t.value, t.score, t.status,\n"
-      "                t.created_at, t.updated_at, t.completed_at,\n"
-      "                p.name, p.icon\n"
-      "         FROM tasks t JOIN projects p ON p.id = t.project_id\n"
-      "         WHERE +t.status = 'done' AND t.completed_at >= '2026-12-14'\n"
-      "           AND t.completed_at < '2026-12-21'\n"
-      "         ORDER BY t.completed_at DESC, t.id ASC";
-  std::size_t rows = 0;
-  for (auto _ : st) {
-    db::Statement stmt = lock.conn().prepare(sql);
-    rows = 0;
-    while (stmt.step()) {
-      db::Row row = stmt.row();
-      for (int c = 0; c < 12; ++c)
-        if (c != 5) benchmark::DoNotOptimize(row.text(c));
-      ++rows;
-    }
-  }
+  std::size_t rows = step_rows(
+      st,
+      std::string(kDoneTaskColumns) +
+          "         WHERE +t.status = 'done' AND t.completed_at >= '2026-12-14'\n"
+          "           AND t.completed_at < '2026-12-21'\n"
+          "         ORDER BY t.completed_at DESC, t.id ASC",
+      [](const db::Row& row) {
+        for (int c = 0; c < 12; ++c)
+          if (c != 5) benchmark::DoNotOptimize(row.text(c));
+      });
   st.SetLabel(std::to_string(rows) + " rows of this week");
 }
 BENCHMARK(BM_RawWeekQuery)->Unit(benchmark::kMillisecond);

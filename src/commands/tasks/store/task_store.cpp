@@ -127,6 +127,14 @@ constexpr int kCompletedAtColumn = 9;
 constexpr int kProjectNameColumn = 10;
 constexpr int kProjectIconColumn = 11;
 
+// A row of the joined list reads: the task with its project's name and icon.
+Task listed_task_from_row(const db::Row& row) {
+  Task task = task_from_row(row);
+  task.project_name = row.text(kProjectNameColumn);
+  task.project_icon = row.text(kProjectIconColumn);
+  return task;
+}
+
 db::Params task_params(const std::string& id, const TaskFields& f, const std::string& now) {
   return {id, f.project_id, f.name, f.description, std::string(task_value_text(f.value)), f.score, now};
 }
@@ -142,10 +150,7 @@ void each_listed_task(db::Connection& conn, const std::optional<std::string>& pr
   db::Statement stmt = conn.prepare(kListTasksSql);
   stmt.bind({db::opt(project_id)});
   while (stmt.step()) {
-    db::Row row = stmt.row();
-    Task task = task_from_row(row);
-    task.project_name = row.text(kProjectNameColumn);
-    task.project_icon = row.text(kProjectIconColumn);
+    Task task = listed_task_from_row(stmt.row());
     visit(task);
   }
 }
@@ -161,9 +166,7 @@ std::optional<std::int64_t> listed_task_slice(db::Connection& conn,
   int read = 0;
   while (stmt.step()) {
     db::Row row = stmt.row();
-    Task task = task_from_row(row);
-    task.project_name = row.text(kProjectNameColumn);
-    task.project_icon = row.text(kProjectIconColumn);
+    Task task = listed_task_from_row(row);
     visit(task);
     last = row.integer(kRowidColumn);
     ++read;
@@ -258,10 +261,7 @@ std::vector<Task> query_period_tasks(db::Connection& conn, AnalysisPeriod period
       if (!parse_task_value(row.text(kValueColumn))) task_from_row(row);
       continue;
     }
-    Task task = task_from_row(row);
-    task.project_name = row.text(kProjectNameColumn);
-    task.project_icon = row.text(kProjectIconColumn);
-    tasks.push_back(std::move(task));
+    tasks.push_back(listed_task_from_row(row));
   }
   return tasks;
 }
