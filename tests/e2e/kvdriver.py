@@ -249,6 +249,10 @@ class Session:
         self.close()
 
     def close(self):
+        # The program ends after its session: a test that starts it again on
+        # the same profile must not find this copy still on its way out (it
+        # would hand its start over to it, as a second start does).
+        program = self.app_pids() if self.driver else []
         if self.id:
             try:
                 self._request("DELETE", f"/session/{self.id}", timeout=20)
@@ -256,6 +260,11 @@ class Session:
                 pass
             self.id = None
         self._stop_driver()
+        try:
+            wait_until(lambda: not any(process_alive(pid) for pid in program), 30,
+                       what="the driven program to end")
+        except TimeoutError:
+            pass
 
     def _stop_driver(self):
         if self.driver and self.driver.poll() is None:
