@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "src/core/errors.hpp"
+#include "src/core/fair_mutex.hpp"
 #include "src/db/connection.hpp"
 
 namespace kv::db {
@@ -49,7 +50,7 @@ class Db {
     friend class Db;
     explicit Lock(Db& db);
     Db* db_;
-    std::unique_lock<std::mutex> guard_;
+    std::unique_lock<FairMutex> guard_;
   };
 
   // For app commands: a poisoned lock stops the command fatally.
@@ -60,7 +61,9 @@ class Db {
 
  private:
   Connection conn_;
-  std::mutex mutex_;
+  // Fair, so that a long read in slices lets the jobs that came meanwhile
+  // in between its slices.
+  FairMutex mutex_;
   std::atomic<bool> poisoned_{false};
 };
 
