@@ -93,6 +93,23 @@ describe("TasksPage with a long history", () => {
     expect(screen.getByTestId("done-heading").textContent).toBe("Done today（1）· Total work hours 30min");
   });
 
+  it("a tick and the reload after it draw only the rows they change, and the others keep their elements", async () => {
+    backend(history(5_000, 1_000));
+    renderInMainArea(<TasksPage />);
+    await settle();
+    const kept = screen.getByText("Open 5").closest(".group");
+    expect(kept).toBeTruthy();
+
+    drawn.rows = 0;
+    fireEvent.click(within(screen.getByText("Open 0").closest(".group") as HTMLElement).getByRole("button", { name: "Mark as done" }));
+    await settle();
+    expect(within(doneSection()).getByText("Open 0")).toBeTruthy();
+    expect(pendingSection().textContent).toContain("Pending (4999)");
+    // The ticked row in the done list and the one that moved into the drawn part.
+    expect(drawn.rows).toBeLessThanOrEqual(2);
+    expect(screen.getByText("Open 5").closest(".group")).toBe(kept);
+  });
+
   it("redrawing the screen for something else does not draw its rows again", async () => {
     backend(history(5_000, 1_000));
     renderInMainArea(<TasksPage />);

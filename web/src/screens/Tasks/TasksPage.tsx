@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Plus } from "lucide-react";
 import type { Task, TaskInput } from "../../api/types";
 import { errorText } from "../../api/invoke";
@@ -13,6 +13,7 @@ import { useProjectsStore } from "../../stores/projectsStore";
 import { useTasksStore } from "../../stores/tasksStore";
 import { shownFilter, splitTasksByPeriod, totalActualScore, type DonePeriod } from "./splitTasksByPeriod";
 import { TaskTableHeader } from "./TaskTableHeader";
+import { keepUnchanged } from "./steadyTasks";
 import { BANNER_CLASS } from "../../components/formStyles";
 import { onDemand } from "../../components/onDemand";
 
@@ -37,10 +38,16 @@ const rowHeight = () => 36;
 // What the screen holds of the whole list it loads.
 const keepShown = () => shownFilter(new Date());
 
+/** The store's tasks, each unchanged one as the same object as before the last reload. */
+function useSteadyTasks(tasks: Task[]): Task[] {
+  const last = useRef<Task[]>([]);
+  return useMemo(() => (last.current = keepUnchanged(last.current, tasks)), [tasks]);
+}
+
 export function TasksPage() {
   const t = useT();
   const locale = useLocaleStore((s) => s.locale);
-  const tasks = useTasksStore((s) => s.tasks);
+  const tasks = useSteadyTasks(useTasksStore((s) => s.tasks));
   const tasksLoading = useTasksStore((s) => s.loading);
   const tasksPartial = useTasksStore((s) => s.partial);
   const tasksError = useTasksStore((s) => s.error);
@@ -178,20 +185,26 @@ export function TasksPage() {
 
       <section data-testid="pending-section">
         <h3 className="mb-2 text-base font-semibold">{t("tasks.pending", { count: pending.length })}</h3>
-        {loading ? (
-          <p className="py-2 text-sm text-muted-foreground">{t("common.loading")}</p>
-        ) : pending.length === 0 ? (
-          <p className="py-2 text-sm text-muted-foreground">{t("tasks.noPending")}</p>
+        {pending.length === 0 ? (
+          <p className="py-2 text-sm text-muted-foreground">{t(loading ? "common.loading" : "tasks.noPending")}</p>
         ) : (
-          <div>
-            <TaskTableHeader />
-            <WindowedList
-              items={pending}
-              itemKey={taskKey}
-              estimateSize={rowHeight}
-              renderItem={pendingRow}
-              label={t("tasks.pending", { count: pending.length })}
-            />
+          // While a reload runs the rows stay drawn but unseen under the
+          // loading line, so the reload's answer costs only the rows it
+          // changed, not a screenful drawn afresh.
+          <div className="relative">
+            {loading && (
+              <p className="absolute inset-x-0 top-0 py-2 text-sm text-muted-foreground">{t("common.loading")}</p>
+            )}
+            <div className={loading ? "invisible" : undefined}>
+              <TaskTableHeader />
+              <WindowedList
+                items={pending}
+                itemKey={taskKey}
+                estimateSize={rowHeight}
+                renderItem={pendingRow}
+                label={t("tasks.pending", { count: pending.length })}
+              />
+            </div>
           </div>
         )}
       </section>
