@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, screen, within } from "@testing-library/react";
+import { renderToString } from "react-dom/server";
 import type { AnalysisPeriod, AnalysisView, Task } from "../../api/types";
 import { makeTranslator } from "../../i18n/translate";
 import { useLocaleStore } from "../../stores/localeStore";
@@ -143,6 +144,13 @@ describe("AnalysisPage totals", () => {
 });
 
 describe("AnalysisPage replies", () => {
+  it("shows the loading line in its very first drawing, before any call has answered", () => {
+    installFakeBridge({ qor_get_work_schedule: null, get_analysis: emptyView() });
+    const first = renderToString(<AnalysisPage />);
+    expect(first).toContain("Loading…");
+    expect(first).not.toContain("task-count");
+  });
+
   it("a late reply for a tab already left does not replace the current tab", async () => {
     const today = deferred<AnalysisView>();
     const week = deferred<AnalysisView>();

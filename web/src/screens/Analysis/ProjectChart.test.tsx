@@ -105,6 +105,19 @@ describe("ProjectChart", () => {
 });
 
 describe("ProjectBreakdown", () => {
+  it("draws the chart at its box's size in the same pass as the rest of the card", () => {
+    const measured = vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(
+      () => ({ x: 0, y: 0, top: 0, left: 0, right: 600, bottom: 192, width: 600, height: 192, toJSON: () => ({}) }) as DOMRect,
+    );
+    try {
+      render(<ProjectBreakdown entries={WEEK} />);
+      expect(screen.getByTestId("project-breakdown").querySelector("svg")?.getAttribute("width")).toBe("600");
+      expect(bars()).toHaveLength(3);
+    } finally {
+      measured.mockRestore();
+    }
+  });
+
   it("sizes the chart to its box and follows it when it resizes", async () => {
     const boxes: Array<(width: number) => void> = [];
     vi.stubGlobal(

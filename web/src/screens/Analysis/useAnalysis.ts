@@ -1,7 +1,7 @@
 // State of the Analysis screen. Every reply is tied to the period it was asked
 // for: a load that was overtaken by a later one, or a review of a period the
 // user has since left, never changes what the selected tab shows.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useLayoutEffect, useRef, useState } from "react";
 import { api } from "../../api/api";
 import { errorText } from "../../api/invoke";
 import type { AnalysisPeriod, AnalysisView, WorkScheduleData } from "../../api/types";
@@ -36,7 +36,8 @@ export function useAnalysis(): AnalysisState {
   const [period, setPeriod] = useState<AnalysisPeriod>("today");
   const [view, setView] = useState<PeriodView | null>(null);
   const [loadError, setLoadError] = useState<string | null>(null);
-  const [loading, setLoading] = useState(false);
+  // The screen loads its period as soon as it opens.
+  const [loading, setLoading] = useState(true);
   const [reviewing, setReviewing] = useState<AnalysisPeriod | null>(null);
   const [reviewError, setReviewError] = useState<PeriodError | null>(null);
   const [schedule, setSchedule] = useState<WorkScheduleData | null>(null);
@@ -60,7 +61,10 @@ export function useAnalysis(): AnalysisState {
     }
   }, []);
 
-  useEffect(() => {
+  // Both calls leave as the screen is first put in place, before it is
+  // painted: a quick reply is then drawn in the screen's first frame, with
+  // no frame of the loading line before it.
+  useLayoutEffect(() => {
     let live = true;
     api.qor.getWorkSchedule().then(
       (s) => live && setSchedule(s ?? null),
@@ -71,7 +75,7 @@ export function useAnalysis(): AnalysisState {
     };
   }, []);
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     void load(period);
   }, [period, load]);
 
