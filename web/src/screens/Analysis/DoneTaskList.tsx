@@ -8,7 +8,10 @@ import { TASK_COLUMN } from "../../components/taskColumns";
 
 const ignore = () => {};
 const taskKey = (task: Task) => task.id;
-const rowHeight = () => 36;
+// A read-only row is as tall as its value badge makes it: with the right
+// guess the drawn rows keep the places they were first given, and the list
+// is not laid out and drawn a second time as it opens.
+const rowHeight = () => 37;
 
 const doneRow = (task: Task) => (
   <TaskListRow
