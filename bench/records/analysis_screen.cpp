@@ -23,6 +23,7 @@
 #include "bench/support/program.hpp"
 #include "bench/support/task_store.hpp"
 #include "bench/support/webdriver.hpp"
+#include "src/core/clock.hpp"
 
 namespace kv {
 namespace {
@@ -114,15 +115,7 @@ bench::PrivateDisplay& display() {
   return server;
 }
 
-std::string local_text(std::time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[40];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S%z", &tm);
-  std::string text = buf;
-  text.insert(text.size() - 2, ":");  // +0800 -> +08:00
-  return text;
-}
+std::string local_text(std::time_t t) { return format_rfc3339(std::chrono::system_clock::from_time_t(t)); }
 
 // As many tasks done so far today as the seeded three years hold per day.
 int tasks_done_today(int tasks) { return std::max(1, tasks * 92 / 100 / (3 * 365)); }
