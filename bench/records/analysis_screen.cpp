@@ -30,12 +30,15 @@ namespace {
 
 using std::chrono::seconds;
 
-// The page is quiet when a second of frames has gone by with none late: the
-// Tasks screen's whole list has arrived and been handed over.
+// The program is settled when a get_analysis call has come back (the work
+// of its start that shares the command thread is over) and then a second of
+// frames has gone by with none late (the Tasks screen's whole list has
+// arrived and been handed over).
 constexpr char kWaitQuiet[] = R"JS(
 const [done] = arguments;
 (async () => {
   const frame = () => new Promise((r) => requestAnimationFrame(r));
+  await window.__KELVARION__.invoke('get_analysis', { period: 'today' });
   let last = await frame(), calm = 0;
   const from = performance.now();
   while (calm < 1000) {
