@@ -31,9 +31,10 @@ namespace {
 using std::chrono::seconds;
 
 // The program is settled when a get_analysis call has come back (the work
-// of its start that shares the command thread is over) and then a second of
-// frames has gone by with none late (the Tasks screen's whole list has
-// arrived and been handed over).
+// of its start that shares the command thread is over) and then five seconds
+// of frames have gone by with none late: the Tasks screen's whole list has
+// arrived and been handed over. A shorter calm is met at 300,000 tasks while
+// the list's pieces still come, and the opens then time that load as well.
 constexpr char kWaitQuiet[] = R"JS(
 const [done] = arguments;
 (async () => {
@@ -41,7 +42,7 @@ const [done] = arguments;
   await window.__KELVARION__.invoke('get_analysis', { period: 'today' });
   let last = await frame(), calm = 0;
   const from = performance.now();
-  while (calm < 1000) {
+  while (calm < 5000) {
     if (performance.now() - from > 600000) throw 'the page never became quiet';
     const now = await frame();
     calm = now - last > 50 ? 0 : calm + (now - last);
