@@ -9,7 +9,9 @@
 namespace kv {
 
 Json to_json(const ProjectScore& s) {
-  Json j = Json::object();
+  // Sized once: growing the map would copy the members already in it.
+  Json j(Json::value_t::object);
+  j.get_ref<Json::object_t&>().reserve(5);
   j["projectId"] = s.project_id;
   j["projectName"] = s.project_name;
   j["projectIcon"] = s.project_icon;
@@ -18,11 +20,14 @@ Json to_json(const ProjectScore& s) {
   return j;
 }
 
-Json to_json(const AnalysisView& view) {
-  Json j = Json::object();
+Json to_json(AnalysisView view) {
+  // Sized once, or growing the map would copy the whole task list.
+  Json j(Json::value_t::object);
+  j.get_ref<Json::object_t&>().reserve(6);
   j["periodKey"] = view.period_key;
-  Json tasks = Json::array();
-  for (const auto& t : view.tasks) tasks.push_back(to_json(t));
+  Json tasks(Json::value_t::array);
+  tasks.get_ref<Json::array_t&>().reserve(view.tasks.size());
+  for (Task& t : view.tasks) tasks.push_back(moved_task_json(t));
   j["tasks"] = std::move(tasks);
   j["totalScore"] = view.total_score;
   j["taskCount"] = view.task_count;

@@ -32,7 +32,8 @@ struct AnalysisView {
 };
 
 Json to_json(const ProjectScore& score);
-Json to_json(const AnalysisView& view);
+// Takes the view whole: its tasks are moved into the reply, not copied.
+Json to_json(AnalysisView view);
 
 // Groups tasks by project in first-seen order, then orders the groups by score
 // (stable: equal scores keep that order).
