@@ -1,7 +1,7 @@
-// get_analysis for each period on a store of 100,000 tasks (30 projects over
-// three years), through the router, beside the bare cost of the same done-task
-// query on the same connection. The achievement statistics that every task
-// toggle recomputes run on the same store.
+// get_analysis for each period on stores of 1,000 to 300,000 tasks (30
+// projects over three years), through the router, beside the bare cost of the
+// same done-task query on the same connection. The achievement statistics that
+// every task toggle recomputes run on the same stores.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -17,13 +17,14 @@
 namespace kv {
 namespace {
 
-constexpr int kTasks = 100000;
+constexpr int kSizes[] = {1000, 10000, 100000, 300000};
 constexpr int kProjects = 30;
 constexpr int kDays = 3 * 365;
 
 const char* const kPeriods[] = {"today", "yesterday", "week", "last_week"};
 
 struct Store {
+  int size;  // in tasks
   test::ScopedTimeZone tz{"Europe/Berlin"};
   FixedClock clock{test::local_time(2026, 12, 16, 18)};  // a Wednesday
   test::TempDir dir;
@@ -33,10 +34,10 @@ struct Store {
   Router router{state, pool};
   test::FakeApp app;
 
-  Store() {
+  explicit Store(int tasks) : size(tasks) {
     set_clock(&clock);
     auto conn = test::open_test_db(dir.path() / "done.db");
-    fill(conn);
+    fill(conn, tasks);
     // As every start of the program makes them.
     db::create_read_indexes(conn);
     db = std::make_unique<db::Db>(std::move(conn));
@@ -45,7 +46,7 @@ struct Store {
   }
   ~Store() { set_clock(nullptr); }
 
-  static void fill(db::Connection& conn) {
+  static void fill(db::Connection& conn, int tasks) {
     std::mt19937 rng(42);
     db::Transaction tx(conn);
     for (int p = 0; p < kProjects; ++p)
@@ -55,7 +56,7 @@ struct Store {
           {"project-" + std::to_string(p), "Project " + std::to_string(p)});
     const char* values[] = {"normal", "normal", "important", "critical"};
     Date today = local_today();
-    for (int i = 0; i < kTasks; ++i) {
+    for (int i = 0; i < tasks; ++i) {
       std::string project = "project-" + std::to_string(rng() % kProjects);
       bool done = rng() % 10 != 0;
       Date day = add_days(today, -static_cast<int>(rng() % kDays));
@@ -78,14 +79,20 @@ struct Store {
   }
 };
 
-Store& store() {
-  static Store s;
-  return s;
+// The store of `tasks` tasks. One is kept at a time: main registers the
+// benchmarks size by size, so each store is written once.
+Store& store(int tasks) {
+  static std::unique_ptr<Store> current;
+  if (!current || current->size != tasks) {
+    current.reset();  // its time zone and clock go before the next one's
+    current = std::make_unique<Store>(tasks);
+  }
+  return *current;
 }
 
 void BM_GetAnalysisThroughRouter(benchmark::State& st) {
-  Store& s = store();
-  const char* period = kPeriods[st.range(0)];
+  Store& s = store(static_cast<int>(st.range(0)));
+  const char* period = kPeriods[st.range(1)];
   std::size_t tasks = 0;
   for (auto _ : st) {
     Reply reply;
@@ -98,7 +105,6 @@ void BM_GetAnalysisThroughRouter(benchmark::State& st) {
   }
   st.SetLabel(std::string(period) + ", " + std::to_string(tasks) + " tasks");
 }
-BENCHMARK(BM_GetAnalysisThroughRouter)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // The columns of the analysis's task rows; the caller adds where and order.
 constexpr char kDoneTaskColumns[] =
@@ -111,7 +117,7 @@ constexpr char kDoneTaskColumns[] =
 // number of rows of the last run.
 template <typename Read>
 std::size_t step_rows(benchmark::State& st, const std::string& sql, Read read) {
-  Store& s = store();
+  Store& s = store(static_cast<int>(st.range(0)));
   auto lock = s.db->lock();
   std::size_t rows = 0;
   for (auto _ : st) {
@@ -136,11 +142,10 @@ void BM_RawDoneTaskQuery(benchmark::State& st) {
       [](const db::Row& row) { benchmark::DoNotOptimize(row.text(9)); });
   st.SetLabel(std::to_string(rows) + " done rows");
 }
-BENCHMARK(BM_RawDoneTaskQuery)->Unit(benchmark::kMillisecond);
 
 // The bare cost of the rows a week's analysis shows: a SELECT of the done
 // tasks of this week (Monday 2026-12-14 to Sunday) through the completion
-// index, every column read.
+// index, every column read as get_analysis reads it.
 void BM_RawWeekQuery(benchmark::State& st) {
   std::size_t rows = step_rows(
       st,
@@ -149,21 +154,43 @@ void BM_RawWeekQuery(benchmark::State& st) {
           "           AND t.completed_at < '2026-12-21'\n"
           "         ORDER BY t.completed_at DESC, t.id ASC",
       [](const db::Row& row) {
-        for (int c = 0; c < 12; ++c)
-          if (c != 5) benchmark::DoNotOptimize(row.text(c));
+        for (int c = 0; c < 12; ++c) {
+          if (c == 5) benchmark::DoNotOptimize(row.integer(c));
+          else benchmark::DoNotOptimize(row.text(c));
+        }
       });
   st.SetLabel(std::to_string(rows) + " rows of this week");
 }
-BENCHMARK(BM_RawWeekQuery)->Unit(benchmark::kMillisecond);
 
 void BM_AchievementStats(benchmark::State& st) {
-  Store& s = store();
+  Store& s = store(static_cast<int>(st.range(0)));
   auto lock = s.db->lock();
   for (auto _ : st) benchmark::DoNotOptimize(read_achievement_stats(lock.conn()));
 }
-BENCHMARK(BM_AchievementStats)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 }  // namespace kv
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using namespace kv;
+  benchmark::Initialize(&argc, argv);
+  // Size by size, so that each store is written once (benchmarks run in the
+  // order they are registered). The first argument is the store's size.
+  for (int tasks : kSizes) {
+    auto* analysis =
+        benchmark::RegisterBenchmark("BM_GetAnalysisThroughRouter", BM_GetAnalysisThroughRouter);
+    for (int period = 0; period < 4; ++period) analysis->Args({tasks, period});
+    analysis->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RawWeekQuery", BM_RawWeekQuery)
+        ->Arg(tasks)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RawDoneTaskQuery", BM_RawDoneTaskQuery)
+        ->Arg(tasks)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_AchievementStats", BM_AchievementStats)
+        ->Arg(tasks)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
