@@ -93,16 +93,16 @@ Store& store(int tasks) {
 void BM_GetAnalysisThroughRouter(benchmark::State& st) {
   Store& s = store(static_cast<int>(st.range(0)));
   const char* period = kPeriods[st.range(1)];
-  std::size_t tasks = 0;
+  Reply reply;
   for (auto _ : st) {
-    Reply reply;
     Call call{"get_analysis", Json{{"period", period}}, &s.app,
               [&](Reply r) { reply = std::move(r); }};
     s.router.dispatch_command(call);
     if (reply.kind != Reply::Kind::Value) st.SkipWithError(reply.error.c_str());
-    tasks = reply.value["tasks"].size();
     benchmark::DoNotOptimize(reply);
   }
+  if (reply.kind != Reply::Kind::Value) return;
+  std::size_t tasks = parse_json(reply.value_text)["tasks"].size();
   st.SetLabel(std::string(period) + ", " + std::to_string(tasks) + " tasks");
 }
 

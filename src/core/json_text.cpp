@@ -100,6 +100,44 @@ void append_json_number(std::string& out, double x) {
   out.append(digits.data(), end);
 }
 
+JsonObjectText::JsonObjectText(std::string& out) : out_(out) { out_ += '{'; }
+
+void JsonObjectText::key(std::string_view key) {
+  if (!first_) out_ += ',';
+  first_ = false;
+  out_ += '"';
+  out_ += key;
+  out_ += "\":";
+}
+
+JsonObjectText& JsonObjectText::text(std::string_view key, std::string_view value) {
+  this->key(key);
+  append_json_string(out_, value);
+  return *this;
+}
+
+JsonObjectText& JsonObjectText::optional_text(std::string_view key,
+                                              const std::optional<std::string>& value) {
+  if (value) return text(key, *value);
+  this->key(key);
+  out_ += "null";
+  return *this;
+}
+
+JsonObjectText& JsonObjectText::number(std::string_view key, std::int64_t value) {
+  this->key(key);
+  append_json_number(out_, value);
+  return *this;
+}
+
+JsonObjectText& JsonObjectText::number(std::string_view key, double value) {
+  this->key(key);
+  append_json_number(out_, value);
+  return *this;
+}
+
+void JsonObjectText::close() { out_ += '}'; }
+
 std::string json_ascii_only(std::string_view json) {
   std::string out;
   out.reserve(json.size() + json.size() / 8);

@@ -8,6 +8,7 @@
 // byte per character, which halves what the page copies and parses of a list
 // of tens of megabytes.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,25 @@ void append_json_number(std::string& out, std::int64_t n);
 // As Json writes a float: shortest round-trip form, "45.0" for a whole
 // number, and null for NaN or infinity.
 void append_json_number(std::string& out, double x);
+
+// One object appended to `out` member by member, in the order they are
+// given: "{" at the start, "," between members, "}" at close(). Keys must
+// need no escape.
+class JsonObjectText {
+ public:
+  explicit JsonObjectText(std::string& out);
+  JsonObjectText& text(std::string_view key, std::string_view value);
+  // Absent writes null.
+  JsonObjectText& optional_text(std::string_view key, const std::optional<std::string>& value);
+  JsonObjectText& number(std::string_view key, std::int64_t value);
+  JsonObjectText& number(std::string_view key, double value);
+  void close();
+
+ private:
+  void key(std::string_view key);
+  std::string& out_;
+  bool first_ = true;
+};
 
 // JSON text in ASCII alone, as above: each character beyond ASCII of
 // `json` (valid UTF-8 JSON text, where only strings can hold them) written

@@ -1,5 +1,7 @@
 #include "src/records/task.hpp"
 
+#include "src/core/json_text.hpp"
+
 namespace kv {
 
 std::optional<TaskValue> parse_task_value(std::string_view text) {
@@ -65,6 +67,24 @@ Json moved_task_json(Task& t) {
 Json to_json(const Task& t) {
   Task copy = t;
   return moved_task_json(copy);
+}
+
+void append_task_json(std::string& out, const Task& t) {
+  JsonObjectText task(out);
+  task.text("id", t.id)
+      .text("projectId", t.project_id)
+      .text("name", t.name)
+      .text("description", t.description)
+      .text("value", task_value_text(t.value))
+      .number("score", t.score)
+      .text("status", task_status_text(t.status))
+      .text("createdAt", t.created_at)
+      .text("updatedAt", t.updated_at)
+      .optional_text("completedAt", t.completed_at)
+      .number("actualScore", t.actual_score);
+  if (t.project_name) task.text("projectName", *t.project_name);
+  if (t.project_icon) task.text("projectIcon", *t.project_icon);
+  task.close();
 }
 
 }  // namespace kv

@@ -55,5 +55,8 @@ Json to_json(const Task& task);
 // The same, its texts moved out of `task` (left empty): for lists, which can
 // hold every task of the store.
 Json moved_task_json(Task& task);
+// The same written as JSON text in ASCII alone, appended to `out`: what
+// dumping to_json with ensure_ascii set gives (see src/core/json_text.hpp).
+void append_task_json(std::string& out, const Task& task);
 
 }  // namespace kv

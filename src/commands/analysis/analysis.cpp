@@ -4,38 +4,59 @@
 
 #include "src/commands/analysis/analysis_store.hpp"
 #include "src/commands/tasks/store/task_store.hpp"
+#include "src/core/json_text.hpp"
 #include "src/db/db_errors.hpp"
 
 namespace kv {
+namespace {
 
-Json to_json(const ProjectScore& s) {
-  // Sized once: growing the map would copy the members already in it.
-  Json j(Json::value_t::object);
-  j.get_ref<Json::object_t&>().reserve(5);
-  j["projectId"] = s.project_id;
-  j["projectName"] = s.project_name;
-  j["projectIcon"] = s.project_icon;
-  j["taskCount"] = s.task_count;
-  j["score"] = s.score;
-  return j;
+void append_project_score_json(std::string& out, const ProjectScore& s) {
+  JsonObjectText(out)
+      .text("projectId", s.project_id)
+      .text("projectName", s.project_name)
+      .text("projectIcon", s.project_icon)
+      .number("taskCount", s.task_count)
+      .number("score", s.score)
+      .close();
 }
 
-Json to_json(AnalysisView view) {
-  // Sized once, or growing the map would copy the whole task list.
-  Json j(Json::value_t::object);
-  j.get_ref<Json::object_t&>().reserve(6);
-  j["periodKey"] = view.period_key;
-  Json tasks(Json::value_t::array);
-  tasks.get_ref<Json::array_t&>().reserve(view.tasks.size());
-  for (Task& t : view.tasks) tasks.push_back(moved_task_json(t));
-  j["tasks"] = std::move(tasks);
-  j["totalScore"] = view.total_score;
-  j["taskCount"] = view.task_count;
-  Json by_project = Json::array();
-  for (const auto& s : view.by_project) by_project.push_back(to_json(s));
-  j["byProject"] = std::move(by_project);
-  j["report"] = view.report ? to_json(*view.report) : Json(nullptr);
-  return j;
+void append_report_json(std::string& out, const AnalysisReport& report) {
+  JsonObjectText(out)
+      .text("periodKey", report.period_key)
+      .text("content", report.content)
+      .text("createdAt", report.created_at)
+      .close();
+}
+
+template <typename Item>
+void append_json_list(std::string& out, const std::vector<Item>& items,
+                      void (*append_item)(std::string&, const Item&)) {
+  out += '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ',';
+    append_item(out, items[i]);
+  }
+  out += ']';
+}
+
+}  // namespace
+
+std::string analysis_view_text(const AnalysisView& view) {
+  std::string out = "{\"periodKey\":";
+  append_json_string(out, view.period_key);
+  out += ",\"tasks\":";
+  append_json_list(out, view.tasks, append_task_json);
+  out += ",\"totalScore\":";
+  append_json_number(out, view.total_score);
+  out += ",\"taskCount\":";
+  append_json_number(out, view.task_count);
+  out += ",\"byProject\":";
+  append_json_list(out, view.by_project, append_project_score_json);
+  out += ",\"report\":";
+  if (view.report) append_report_json(out, *view.report);
+  else out += "null";
+  out += '}';
+  return out;
 }
 
 std::vector<ProjectScore> project_scores(const std::vector<Task>& tasks) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "src/core/json.hpp"
 #include "src/db/db.hpp"
 #include "src/period/period.hpp"
 #include "src/period/period_reports.hpp"
@@ -31,9 +30,10 @@ struct AnalysisView {
   std::optional<AnalysisReport> report;
 };
 
-Json to_json(const ProjectScore& score);
-// Takes the view whole: its tasks are moved into the reply, not copied.
-Json to_json(AnalysisView view);
+// The view as the page receives it, written as JSON text in ASCII alone
+// (src/core/json_text.hpp) straight from the records: no tree of the task
+// list is built only to be written out.
+std::string analysis_view_text(const AnalysisView& view);
 
 // Groups tasks by project in first-seen order, then orders the groups by score
 // (stable: equal scores keep that order).

@@ -5,11 +5,11 @@
 namespace kv {
 
 void bind_analysis_commands(Router& router) {
-  router.bind("get_analysis", [](CommandArgs& a) {
+  router.bind_text("get_analysis", [](CommandArgs& a) {
     db::Db& state = a.db();
     // The reader admits only the four period texts.
     AnalysisPeriod period = *period_from_text(a.period("period"));
-    return to_json(get_analysis(state, period));
+    return analysis_view_text(get_analysis(state, period));
   });
 }
 

@@ -11,9 +11,6 @@
 
 namespace kv {
 
-// Appends one task in its page form: to_json's members, in its order.
-void append_task_json(std::string& out, const Task& task);
-
 // Writes the list as it grows: "[" first, then each task, then "]". Given a
 // sink, a list that grows past the sink's part size goes there in parts
 // instead, as it is written.

@@ -21,11 +21,7 @@ struct GetAnalysisTest : ::testing::Test, test::RoutedStore {
 
   Reply call(const Json& args) { return RoutedStore::call("get_analysis", args); }
 
-  Json view(const char* period) {
-    Reply r = call({{"period", period}});
-    EXPECT_EQ(r.kind, Reply::Kind::Value) << r.error;
-    return r.value;
-  }
+  Json view(const char* period) { return ok("get_analysis", {{"period", period}}); }
 };
 
 std::vector<std::string> task_ids(const Json& view) {
@@ -164,6 +160,26 @@ TEST_F(GetAnalysisTest, ReportsAreFoundByTypeAndTheCurrentKey) {
       "'2026-12-14'");
   EXPECT_TRUE(view("today")["report"].is_null());
   EXPECT_EQ(view("yesterday")["report"]["content"], "second");
+}
+
+// The reply goes out as text, with no tree of the task list built first; it
+// is what the tree would write in ASCII alone, key order and numbers included.
+TEST_F(GetAnalysisTest, TheReplyTextIsTheTreeWrittenInAscii) {
+  auto p = store.add_project("pa", "项目 \"A\"", "🅰️");
+  store.add_done(p, "important", 15, "2026-12-14T08:00:00+08:00");
+  store.add_done(store.default_project(), "normal", 30, "2026-12-14T09:00:00+00:00");
+  store.add_report("today", "2026-12-14", "# 今天\n\tok");
+  for (const char* period : {"today", "week", "last_week"}) {
+    Reply r = call({{"period", period}});
+    ASSERT_EQ(r.kind, Reply::Kind::Value) << r.error;
+    EXPECT_TRUE(r.value.is_null());
+    EXPECT_EQ(r.value_text, parse_json(r.value_text).dump(-1, ' ', true)) << period;
+  }
+  Json today = view("today");
+  EXPECT_EQ(today["tasks"][1]["projectName"], "项目 \"A\"");
+  EXPECT_EQ(today["byProject"][0]["projectIcon"], "📁");
+  EXPECT_EQ(today["report"]["content"], "# 今天\n\tok");
+  EXPECT_EQ(today["totalScore"].dump(), "52.5");
 }
 
 TEST_F(GetAnalysisTest, ShortCompletionTextsAreLeftOut) {
