@@ -41,32 +41,22 @@ Task task_from_row(const db::Row& row) {
   return t;
 }
 
-Json moved_task_json(Task& t) {
-  Json j(Json::value_t::object);
-  auto& members = j.get_ref<Json::object_t&>();
-  // Sized once, as growing the map would copy the members already in it; the
-  // keys are distinct, so they are appended without the map's look-up.
-  members.reserve(11 + (t.project_name ? 1 : 0) + (t.project_icon ? 1 : 0));
-  members.emplace_back("id", std::move(t.id));
-  members.emplace_back("projectId", std::move(t.project_id));
-  members.emplace_back("name", std::move(t.name));
-  members.emplace_back("description", std::move(t.description));
-  members.emplace_back("value", task_value_text(t.value));
-  members.emplace_back("score", t.score);
-  members.emplace_back("status", task_status_text(t.status));
-  members.emplace_back("createdAt", std::move(t.created_at));
-  members.emplace_back("updatedAt", std::move(t.updated_at));
-  members.emplace_back("completedAt",
-                       t.completed_at ? Json(std::move(*t.completed_at)) : Json(nullptr));
-  members.emplace_back("actualScore", t.actual_score);
-  if (t.project_name) members.emplace_back("projectName", std::move(*t.project_name));
-  if (t.project_icon) members.emplace_back("projectIcon", std::move(*t.project_icon));
-  return j;
-}
-
 Json to_json(const Task& t) {
-  Task copy = t;
-  return moved_task_json(copy);
+  Json j = Json::object();
+  j["id"] = t.id;
+  j["projectId"] = t.project_id;
+  j["name"] = t.name;
+  j["description"] = t.description;
+  j["value"] = task_value_text(t.value);
+  j["score"] = t.score;
+  j["status"] = task_status_text(t.status);
+  j["createdAt"] = t.created_at;
+  j["updatedAt"] = t.updated_at;
+  j["completedAt"] = t.completed_at ? Json(*t.completed_at) : Json(nullptr);
+  j["actualScore"] = t.actual_score;
+  if (t.project_name) j["projectName"] = *t.project_name;
+  if (t.project_icon) j["projectIcon"] = *t.project_icon;
+  return j;
 }
 
 void append_task_json(std::string& out, const Task& t) {

@@ -50,11 +50,7 @@ struct Task {
 // task's own `name` before any other column of that name).
 Task task_from_row(const db::Row& row);
 
-// The task as the page receives it.
 Json to_json(const Task& task);
-// The same, its texts moved out of `task` (left empty): for lists, which can
-// hold every task of the store.
-Json moved_task_json(Task& task);
 // The same written as JSON text in ASCII alone, appended to `out`: what
 // dumping to_json with ensure_ascii set gives (see src/core/json_text.hpp).
 void append_task_json(std::string& out, const Task& task);
