@@ -2,7 +2,7 @@
 // - launch to the page's first successful invoke, and the whole process
 //   tree's proportional set size after 10 s idle, each beside a bare
 //   WebKitGTK window showing a static page;
-// - on stores of 1,000, 10,000 and 100,000 tasks (three years of work),
+// - on stores of 1,000, 10,000, 100,000 and 300,000 tasks (years of work),
 //   launch to the first task row drawn and the tree's memory with the Tasks
 //   screen shown, each beside the same program on a store of a single task
 //   (the smallest store that still draws a task row).
@@ -122,13 +122,14 @@ ProgramHome& store_home(const std::string& name, int tasks) {
 const char kRowNote[] = "page-mark first-task-row";
 
 // The stores the Tasks screen figures are taken on, beside the one-task
-// store: the large one and two on the way to it.
+// store: the large one, two on the way to it and one beyond.
 struct SizedStore {
   const char* name;
   int tasks;
 };
 const SizedStore kSmall{"small", 1};
-const std::vector<SizedStore> kSizes = {{"1000", 1'000}, {"10000", 10'000}, {"large", kLargeStore}};
+const std::vector<SizedStore> kSizes = {
+    {"1000", 1'000}, {"10000", 10'000}, {"large", kLargeStore}, {"300000", 300'000}};
 
 ProgramHome& sized_home(const SizedStore& s) {
   return store_home(s.tasks == 1 ? "one-task" : s.tasks == kLargeStore ? "large" : std::string("tasks-") + s.name,

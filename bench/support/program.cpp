@@ -133,13 +133,17 @@ std::vector<pid_t> process_tree(pid_t root) {
   return tree;
 }
 
+double pss_kib(pid_t pid, const std::string& field) {
+  const std::string head = field + ":";
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(head, 0) == 0) return std::stod(line.substr(head.size()));
+  return 0;
+}
+
 double tree_pss_kib(pid_t root) {
   double total = 0;
-  for (pid_t pid : process_tree(root)) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("Pss:", 0) == 0) total += std::stod(line.substr(4));
-  }
+  for (pid_t pid : process_tree(root)) total += pss_kib(pid);
   return total;
 }
 

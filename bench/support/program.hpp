@@ -69,6 +69,10 @@ void end_program(pid_t pid);
 // A process and all its descendants.
 std::vector<pid_t> process_tree(pid_t root);
 
+// The proportional set size of one process, in KiB (0 once it is gone);
+// with `field` another line of its smaps_rollup, e.g. "Pss_Anon".
+double pss_kib(pid_t pid, const std::string& field = "Pss");
+
 // The proportional set size of a process and its descendants, in KiB.
 double tree_pss_kib(pid_t root);
 

@@ -112,7 +112,14 @@ WebDriverSession::WebDriverSession(const std::string& binary, const ProgramHome&
                         {{"browserName", "kelvarion"},
                          {"webkitgtk:browserOptions",
                           {{"binary", binary}, {"args", Json::array({"--automation"})}}}}}}}};
-  session_ = call("POST", "/session", caps, std::chrono::seconds(120))["sessionId"].get<std::string>();
+  try {
+    session_ = call("POST", "/session", caps, std::chrono::seconds(120))["sessionId"].get<std::string>();
+  } catch (...) {
+    // No destructor runs for a session that never started: the driver ends here.
+    kill(driver_, SIGTERM);
+    waitpid(driver_, nullptr, 0);
+    throw;
+  }
 }
 
 WebDriverSession::~WebDriverSession() {
