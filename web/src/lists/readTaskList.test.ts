@@ -21,8 +21,11 @@ function backEnd(pieces: string[] | null, answer: unknown = null) {
   window.__KELVARION__ = createPageInterface(send);
 }
 
-/** A worker that runs the list worker's core a turn later, as a real one would; or fails to start. */
-function standInWorker(fails = false) {
+/**
+ * A worker that runs the list worker's core a turn later, as a real one would; or fails to start.
+ * `ended` hears each one terminated.
+ */
+function standInWorker(fails = false, ended: string[] = []) {
   const made: string[] = [];
   class StandIn {
     onmessage: ((event: MessageEvent<FromListWorker>) => void) | null = null;
@@ -37,7 +40,9 @@ function standInWorker(fails = false) {
     postMessage(message: ToListWorker) {
       if (!fails) setTimeout(() => this.handle(structuredClone(message)));
     }
-    terminate() {}
+    terminate() {
+      ended.push("ended");
+    }
   }
   vi.stubGlobal("Worker", StandIn);
   return made;
@@ -50,6 +55,7 @@ async function freshReader() {
 }
 
 afterEach(() => {
+  vi.useRealTimers();
   vi.unstubAllGlobals();
   delete window.__KELVARION__;
 });
@@ -85,6 +91,29 @@ describe("listTasksKept", () => {
     // One worker, of the page's own scripts, serves every read.
     expect(made).toHaveLength(1);
     expect(made[0]).toMatch(/taskList\.worker/);
+  });
+
+  it("ends a worker no read has used for a while, and the next read starts another", async () => {
+    const ended: string[] = [];
+    const made = standInWorker(false, ended);
+    vi.resetModules();
+    const { listTasksKept, IDLE_WORKER_MS } = await import("./readTaskList");
+    vi.useFakeTimers();
+    const read = async () => {
+      backEnd(["+" + run(recent, old), "." + run(pending)]);
+      const rows = listTasksKept(filter, () => {});
+      await vi.advanceTimersByTimeAsync(10);
+      expect(await rows).toEqual([recent, pending]);
+    };
+    await read();
+    await vi.advanceTimersByTimeAsync(IDLE_WORKER_MS - 100);
+    await read();
+    expect(made).toHaveLength(1);
+    expect(ended).toEqual([]);
+    await vi.advanceTimersByTimeAsync(IDLE_WORKER_MS);
+    expect(ended).toHaveLength(1);
+    await read();
+    expect(made).toHaveLength(2);
   });
 
   it("fails the read a worker that cannot start holds, and reads in place from then on", async () => {

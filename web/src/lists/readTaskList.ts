@@ -17,6 +17,8 @@ import {
 interface Port {
   send(message: ToListWorker): void;
   listen(answer: (message: FromListWorker) => void): () => void;
+  /** No read holds the port any more. */
+  idle(): void;
 }
 
 function listeners() {
@@ -32,11 +34,19 @@ function listeners() {
 
 function inPlacePort(): Port {
   const { deliver, listen } = listeners();
-  return { send: createListWorkerCore(deliver), listen };
+  return { send: createListWorkerCore(deliver), listen, idle: () => {} };
 }
 
 let port: Port | null = null;
 let readsOpen = new Set<number>();
+
+// A worker keeps the heap its last read grew (the pieces' texts and every
+// row it parsed) until its own collector runs, which an idle worker's may
+// not do for a long while. So a worker no read has used for this long is
+// ended, and the next read starts another; reads in quick succession (a
+// reload after each tick) share one.
+export const IDLE_WORKER_MS = 5000;
+let idleTimer: ReturnType<typeof setTimeout> | undefined;
 
 function workerPort(): Port | null {
   if (typeof Worker === "undefined") return null;
@@ -56,7 +66,19 @@ function workerPort(): Port | null {
     readsOpen = new Set();
     held.forEach((read) => deliver({ kind: "failed", read }));
   };
-  return { send: (message) => worker.postMessage(message), listen };
+  const ours: Port = {
+    send: (message) => worker.postMessage(message),
+    listen,
+    idle: () => {
+      clearTimeout(idleTimer);
+      idleTimer = setTimeout(() => {
+        if (port !== ours || readsOpen.size > 0) return;
+        worker.terminate();
+        port = null;
+      }, IDLE_WORKER_MS);
+    },
+  };
+  return ours;
 }
 
 let nextRead = 1;
@@ -77,16 +99,22 @@ export function taskListReader(
   let settle: { resolve: (rows: Task[]) => void; reject: () => void } = { resolve: () => {}, reject: () => {} };
   const result = new Promise<Task[]>((resolve, reject) => (settle = { resolve, reject }));
 
+  const finished = () => {
+    stop();
+    readsOpen.delete(read);
+    if (readsOpen.size === 0) through?.idle();
+  };
+
   const open = (): Port => {
     if (through) return through;
+    clearTimeout(idleTimer);
     port ??= workerPort() ?? inPlacePort();
     through = port;
     readsOpen.add(read);
     stop = through.listen((message) => {
       if (message.read !== read) return;
       if (message.kind === "first") return onFirstRows(message.rows);
-      stop();
-      readsOpen.delete(read);
+      finished();
       if (message.kind === "rows") settle.resolve(message.rows);
       else settle.reject();
     });
@@ -106,8 +134,7 @@ export function taskListReader(
     drop: () => {
       if (!through) return;
       through.send({ kind: "drop", read });
-      stop();
-      readsOpen.delete(read);
+      finished();
     },
   };
 }
