@@ -30,6 +30,19 @@ struct Trimmer {
 
 }  // namespace
 
+void hand_back_large_frees() {
+  // glibc raises its thresholds as large blocks come and go: a block of up
+  // to 32 MiB is then carved from its pools instead of a mapping of its
+  // own, and up to 64 MiB free at the top of a thread's pool stays there.
+  // The megabyte parts of a long list and its working texts are such
+  // blocks, made on worker threads: freed, they stayed resident at the top
+  // of those pools, where malloc_trim does not reach. With the thresholds
+  // fixed, blocks from 256 KiB up get mappings of their own, unmapped when
+  // freed, and a pool's free top past 4 MiB is given back as it forms.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+}
+
 void trim_heap_soon() {
   // Started on first use and never destroyed: the thread only ever waits or
   // trims, and ends with the process.

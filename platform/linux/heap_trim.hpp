@@ -7,6 +7,10 @@
 // on a thread of its own, never on the UI thread.
 namespace kv::shell {
 
+// Fixes the allocator's thresholds, before the first large block: see
+// heap_trim.cpp. Call once, early on the main thread.
+void hand_back_large_frees();
+
 // Asks for one trim soon; requests made while one is pending are merged.
 // Safe from any thread; never waits.
 void trim_heap_soon();

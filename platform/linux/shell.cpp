@@ -11,6 +11,7 @@
 #include "platform/linux/error_dialog.hpp"
 #include "platform/linux/executable.hpp"
 #include "platform/linux/file_dialogs.hpp"
+#include "platform/linux/heap_trim.hpp"
 #include "platform/linux/main_loop_watch.hpp"
 #include "platform/linux/main_thread.hpp"
 #include "platform/linux/main_window.hpp"
@@ -232,6 +233,7 @@ int run_shell(const app::AppContext& context, const ShellOptions& options) {
   }
 
   platform::harness_note("main-start");
+  hand_back_large_frees();
   mark_main_thread();
   g_set_prgname("kelvarion");
   if (!gtk_init_check(nullptr, nullptr))
