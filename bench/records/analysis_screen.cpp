@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/records/page_bench.hpp"
 #include "bench/support/program.hpp"
 #include "bench/support/task_store.hpp"
 #include "bench/support/webdriver.hpp"
@@ -114,11 +115,6 @@ const [runs, done] = arguments;
 })().then(done, (e) => done({ error: String(e) }));
 )JS";
 
-bench::PrivateDisplay& display() {
-  static bench::PrivateDisplay server;
-  return server;
-}
-
 std::string local_text(std::time_t t) { return format_rfc3339(std::chrono::system_clock::from_time_t(t)); }
 
 // As many tasks done so far today as the seeded three years hold per day.
@@ -191,7 +187,7 @@ std::string ratio_text(double ms, double base) {
 void BM_analysis_screen(benchmark::State& st) {
   const int tasks = static_cast<int>(st.range(0));
   const int opens = 9;
-  if (!display().ok()) {
+  if (!bench::page_display().ok()) {
     st.SkipWithError("Xvfb did not start");
     return;
   }
@@ -202,7 +198,7 @@ void BM_analysis_screen(benchmark::State& st) {
     add_tasks_done_today(home.store(), today);
     Json opened, calls;
     {
-      bench::WebDriverSession app(KV_APP_BINARY, home, display().name());
+      bench::WebDriverSession app(KV_APP_BINARY, home, bench::page_display().name());
       app.wait_for("nav a[href='#/analysis']", seconds(300));
       Json quiet = app.execute_async(kWaitQuiet, Json::array(), seconds(900));
       if (quiet.is_object()) throw std::runtime_error(quiet["error"].get<std::string>());
@@ -247,15 +243,7 @@ void BM_analysis_screen(benchmark::State& st) {
   }
 }
 
-BENCHMARK(BM_analysis_screen)
-    ->Arg(1)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(300'000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_analysis_screen)->Arg(1)->Apply(bench::once_per_store_size);
 
 }  // namespace
 }  // namespace kv

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench/records/page_bench.hpp"
 #include "bench/support/program.hpp"
 #include "bench/support/task_store.hpp"
 #include "bench/support/webdriver.hpp"
@@ -22,8 +23,6 @@ namespace kv {
 namespace {
 
 using std::chrono::seconds;
-
-constexpr char kFirstRow[] = "[data-testid=pending-section] [role=listitem]";
 
 // One unmeasured call first: the page's own loading is over by then, and the
 // program's first-call costs are not counted.
@@ -132,11 +131,6 @@ const [ticks, done] = arguments;
 })().then(done, (e) => done({ error: String(e) }));
 )JS";
 
-bench::PrivateDisplay& display() {
-  static bench::PrivateDisplay server;
-  return server;
-}
-
 // The statement of list_tasks on its own connection to the file, every
 // column of every row read, `runs` times; the median in milliseconds.
 double raw_list_tasks_ms(const std::filesystem::path& store, int runs) {
@@ -167,7 +161,7 @@ double raw_list_tasks_ms(const std::filesystem::path& store, int runs) {
 void BM_page_list_tasks(benchmark::State& st) {
   const int tasks = static_cast<int>(st.range(0));
   const int runs = tasks >= 100'000 ? 9 : tasks >= 10'000 ? 15 : 31;
-  if (!display().ok()) {
+  if (!bench::page_display().ok()) {
     st.SkipWithError("Xvfb did not start");
     return;
   }
@@ -178,8 +172,8 @@ void BM_page_list_tasks(benchmark::State& st) {
            frame_gap_ms = 0;
     Json result;
     {
-      bench::WebDriverSession app(KV_APP_BINARY, home, display().name());
-      app.wait_for(kFirstRow, seconds(300));
+      bench::WebDriverSession app(KV_APP_BINARY, home, bench::page_display().name());
+      app.wait_for(bench::kFirstTaskRow, seconds(300));
       const long long from = bench::monotonic_ns();
       result = app.execute_async(kTimedCalls, Json::array({runs}), seconds(900));
       if (result.contains("error")) throw std::runtime_error(result["error"].get<std::string>());
@@ -230,14 +224,7 @@ void BM_page_list_tasks(benchmark::State& st) {
   }
 }
 
-BENCHMARK(BM_page_list_tasks)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(300'000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_page_list_tasks)->Apply(bench::once_per_store_size);
 
 }  // namespace
 }  // namespace kv

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench/records/page_bench.hpp"
 #include "bench/support/program.hpp"
 #include "bench/support/task_store.hpp"
 #include "bench/support/webdriver.hpp"
@@ -20,8 +21,6 @@ namespace kv {
 namespace {
 
 using std::chrono::seconds;
-
-constexpr char kFirstRow[] = "[data-testid=pending-section] [role=listitem]";
 
 // The list is whole once the main area's height has held for half a second.
 // Then `idle` frames of the page left still, and the scroll: the target of
@@ -71,14 +70,9 @@ const [step, idle, done] = arguments;
 })().then(done, (e) => done({ error: String(e) }));
 )JS";
 
-bench::PrivateDisplay& display() {
-  static bench::PrivateDisplay server;
-  return server;
-}
-
 void BM_tasks_scrolling(benchmark::State& st) {
   const int tasks = static_cast<int>(st.range(0));
-  if (!display().ok()) {
+  if (!bench::page_display().ok()) {
     st.SkipWithError("Xvfb did not start");
     return;
   }
@@ -87,8 +81,8 @@ void BM_tasks_scrolling(benchmark::State& st) {
     bench::seed_task_store(home.store(), tasks);
     Json result;
     {
-      bench::WebDriverSession app(KV_APP_BINARY, home, display().name());
-      app.wait_for(kFirstRow, seconds(300));
+      bench::WebDriverSession app(KV_APP_BINARY, home, bench::page_display().name());
+      app.wait_for(bench::kFirstTaskRow, seconds(300));
       result = app.execute_async(kScrollFrames, Json::array({300, 120}), seconds(1800));
     }
     if (result.contains("error")) throw std::runtime_error(result["error"].get<std::string>());
@@ -117,14 +111,7 @@ void BM_tasks_scrolling(benchmark::State& st) {
   }
 }
 
-BENCHMARK(BM_tasks_scrolling)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(300'000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tasks_scrolling)->Apply(bench::once_per_store_size);
 
 }  // namespace
 }  // namespace kv

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/records/page_bench.hpp"
 #include "bench/support/program.hpp"
 #include "bench/support/task_store.hpp"
 #include "bench/support/webdriver.hpp"
@@ -28,7 +29,6 @@ namespace {
 
 using std::chrono::seconds;
 
-constexpr char kFirstRow[] = "[data-testid=pending-section] [role=listitem]";
 constexpr int kReloads = 10;
 // Long enough for the engine's collector timers and the allocators'
 // scavengers to run after the last reload.
@@ -147,11 +147,6 @@ struct Samples {
 };
 std::map<int, Samples> g_samples;
 
-bench::PrivateDisplay& display() {
-  static bench::PrivateDisplay server;
-  return server;
-}
-
 Json run_script(bench::WebDriverSession& app, const char* script, Json args) {
   Json result = app.execute_async(script, std::move(args), seconds(1800));
   if (result.contains("error")) throw std::runtime_error(result["error"].get<std::string>());
@@ -178,7 +173,7 @@ void print_line(const char* moment, const TreeMemory& m, const TreeMemory& one) 
 
 void BM_tree_memory_across_reloads(benchmark::State& st) {
   const int tasks = static_cast<int>(st.range(0));
-  if (!display().ok()) {
+  if (!bench::page_display().ok()) {
     st.SkipWithError("Xvfb did not start");
     return;
   }
@@ -191,14 +186,14 @@ void BM_tree_memory_across_reloads(benchmark::State& st) {
       std::unique_ptr<bench::WebDriverSession> session;
       for (int attempt = 1; !session; ++attempt) {
         try {
-          session = std::make_unique<bench::WebDriverSession>(KV_APP_BINARY, home, display().name());
+          session = std::make_unique<bench::WebDriverSession>(KV_APP_BINARY, home, bench::page_display().name());
         } catch (const std::runtime_error&) {
           // The driver now and then fails to start the program on a busy machine.
           if (attempt == 3) throw;
         }
       }
       bench::WebDriverSession& app = *session;
-      app.wait_for(kFirstRow, seconds(600));
+      app.wait_for(bench::kFirstTaskRow, seconds(600));
       app.execute(kWatchCalls);
       app.execute(kListWhole);
       run_script(app, kWaitWhole, Json::array());
@@ -241,15 +236,7 @@ void BM_tree_memory_across_reloads(benchmark::State& st) {
 }
 
 // The one-task store first: the others are printed beside it.
-BENCHMARK(BM_tree_memory_across_reloads)
-    ->Arg(1)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(300'000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_tree_memory_across_reloads)->Arg(1)->Apply(bench::once_per_store_size);
 
 }  // namespace
 }  // namespace kv
