@@ -27,6 +27,8 @@ DAYS = 3 * 365
 # Long enough for a slow machine to carry the whole list; the test never
 # judges how long anything took.
 PATIENCE = 300
+# Open tasks ticked one right after the other, then taken back.
+QUICK_TICKS = 5
 
 PROJECT_NAMES = [
     "Website", "Mobile app", "Billing", "Onboarding", "Search", "Data pipeline", "Design system",
@@ -145,6 +147,43 @@ return {
 """
 
 
+# Records every state of the Tasks screen that could be drawn: a mutation
+# observer runs after each change of the document and before the next paint.
+# A state holds both headings' counts and, for each section whose first rows
+# are drawn, which of the watched tasks it lists (they sit among its first
+# rows, so there they are drawn whenever they are listed).
+WATCH_TASKS = """
+const names = arguments[0];
+if (window.__kvWatch) window.__kvWatch.observer.disconnect();
+const count = (css, pattern) => {
+  const found = (document.querySelector(css)?.textContent ?? '').match(pattern);
+  return found ? Number(found[1]) : null;
+};
+const listed = (section) => {
+  const list = document.querySelector(`[data-testid=${section}]`);
+  if (!list.querySelector('[role=listitem][aria-posinset="1"]')) return null;
+  const drawn = new Set([...list.querySelectorAll('.group > span')].map((span) => span.textContent));
+  return names.filter((name) => drawn.has(name));
+};
+const states = [];
+const record = () => {
+  const state = {
+    pending: count('[data-testid=pending-section] h3', /\\((\\d+)\\)/),
+    done: count('[data-testid=done-heading]', /（(\\d+)）/),
+    inPending: listed('pending-section'),
+    inDone: listed('done-section'),
+    reloading: !document.querySelector('[data-testid=pending-section] [role=list]'),
+  };
+  if (JSON.stringify(state) !== JSON.stringify(states[states.length - 1])) states.push(state);
+};
+const observer = new MutationObserver(record);
+observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+window.__kvWatch = { states, observer };
+record();
+return true;
+"""
+
+
 class LargeStoreTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -177,6 +216,45 @@ class LargeStoreTest(unittest.TestCase):
     def status_of(self, name):
         with sqlite3.connect(f"file:{self.db_path}?mode=ro", uri=True) as db:
             return db.execute("SELECT status FROM tasks WHERE name = ?", (name,)).fetchone()[0]
+
+    def counts_in_store(self):
+        """What the Tasks screen should count: pending tasks of open projects, tasks done today."""
+        with sqlite3.connect(f"file:{self.db_path}?mode=ro", uri=True) as db:
+            pending = db.execute(
+                "SELECT COUNT(*) FROM tasks t JOIN projects p ON p.id = t.project_id"
+                " WHERE t.status = 'pending' AND p.status IN ('active', 'live')").fetchone()[0]
+            done = db.execute("SELECT COUNT(*) FROM tasks WHERE status = 'done' AND substr(completed_at, 1, 10) = ?",
+                              (datetime.date.today().isoformat(),)).fetchone()[0]
+        return pending, done
+
+    def tick(self, app, section, name, label):
+        """Clicks a row's toggle as soon as the row is there. The click goes to
+        the button itself: the rows move as earlier ticks land, and a click
+        aimed at where a row was a moment before can land on another one."""
+        kv.wait_until(lambda: app.execute(
+            "const [section, name, label] = arguments;"
+            "const row = [...document.querySelectorAll(`[data-testid=${section}] .group`)]"
+            "  .find((r) => r.querySelector(':scope > span')?.textContent === name);"
+            "const button = row?.querySelector(`button[aria-label='${label}']`);"
+            "if (!button || button.disabled) return false;"
+            "button.click(); return true;", section, name, label),
+            PATIENCE, what=f"{name} to take a click in {section}")
+
+    def assert_moved_at_once(self, states, names, source, target):
+        """Each drawn state is as new as the one before it: the counts move one
+        way only, and a watched task that has left one section and reached the
+        other is never drawn back where it came from."""
+        for key, step in (("pending", -1 if source == "pending" else 1), ("done", 1 if source == "pending" else -1)):
+            drawn = [s[key] for s in states]
+            for before, after in zip(drawn, drawn[1:]):
+                self.assertGreaterEqual((after - before) * step, 0, f"{key} went from {before} to {after}: {drawn}")
+        for name in names:
+            for section, leaving in ((f"in{source.capitalize()}", True), (f"in{target.capitalize()}", False)):
+                shown = [name in s[section] for s in states if s[section] is not None]
+                moved = [i for i, there in enumerate(shown) if there != leaving]
+                if moved:
+                    self.assertNotIn(leaving, shown[moved[0]:],
+                                     f"{name} drawn back in {section} after it moved: {shown}")
 
     def test_tasks_screen_draws_its_first_rows_and_a_tick_moves_one(self):
         pending_open, done_today = self.expected["pendingOpen"], self.expected["doneToday"]
@@ -257,6 +335,55 @@ class LargeStoreTest(unittest.TestCase):
                 " records: document.querySelectorAll('[data-testid=done-tasks] [role=listitem]').length};")
             self.shot(app, "large-store-analysis.png")
         print(json.dumps(self.figures, indent=2))
+
+    def test_ticks_in_quick_succession_never_draw_an_older_list(self):
+        with kv.Session(self.display, self.profile, create_timeout=PATIENCE) as app:
+            app.wait_for_page(timeout=PATIENCE)
+            pending, done = self.counts_in_store()
+            self.wait_text(app, "[data-testid=pending-section] h3", f"Pending ({pending})")
+            self.wait_text(app, "[data-testid=done-heading]", f"Done today（{done}）")
+            names = app.execute(
+                "return [...document.querySelectorAll('[data-testid=pending-section] [role=listitem]')]"
+                ".sort((a, b) => a.getAttribute('aria-posinset') - b.getAttribute('aria-posinset'))"
+                ".slice(0, arguments[0]).map((row) => row.querySelector('.group > span').textContent);", QUICK_TICKS)
+            self.assertEqual(len(names), QUICK_TICKS)
+
+            # Ticked one after the other, none waiting for the reload an earlier
+            # one started; then taken back the same way, which leaves the store
+            # counting as it did. After each round the user looks at where the
+            # tasks went: the done section, then the top of the pending list.
+            for source, target, label, status, ticked, look in (
+                    ("pending", "done", "Mark as done", "done", QUICK_TICKS,
+                     "document.querySelector('[data-testid=done-section]').scrollIntoView();"),
+                    ("done", "pending", "Mark as not done", "pending", 0,
+                     "document.querySelector('main').scrollTop = 0;")):
+                app.execute(WATCH_TASKS, names)
+                for name in names:
+                    self.tick(app, f"{source}-section", name, label)
+                app.execute(look + "return true;")
+                listed_in = f"in{target.capitalize()}"
+                drawn = []
+
+                def settled():
+                    # An older state fails at once rather than being waited out.
+                    drawn[:] = app.execute("return window.__kvWatch.states;")
+                    self.assert_moved_at_once(drawn, names, source, target)
+                    last = drawn[-1]
+                    # The last reload is in once the pending list is drawn again
+                    # and the section the tasks went to lists them all.
+                    return ((last["pending"], last["done"]) == (pending - ticked, done + ticked)
+                            and not last["reloading"] and len(last[listed_in] or []) == QUICK_TICKS)
+                try:
+                    kv.wait_until(settled, PATIENCE, what="the ticks drawn")
+                except TimeoutError:
+                    self.fail(f"the ticks never all showed in {target}; the screen drew {drawn}")
+                self.figures[f"quickTicksTo{target.capitalize()}"] = {
+                    "drawnStates": len(drawn),
+                    "countedWhileReloading": sum(
+                        1 for a, b in zip(drawn, drawn[1:]) if b["reloading"] and a["done"] != b["done"]),
+                }
+                self.assertEqual([self.status_of(name) for name in names], [status] * QUICK_TICKS)
+            self.assertEqual(self.counts_in_store(), (pending, done))
 
 
 if __name__ == "__main__":
