@@ -173,6 +173,7 @@ const record = () => {
     inPending: listed('pending-section'),
     inDone: listed('done-section'),
     reloading: !document.querySelector('[data-testid=pending-section] [role=list]'),
+    error: document.querySelector('[data-testid=tasks-error]')?.textContent ?? null,
   };
   if (JSON.stringify(state) !== JSON.stringify(states[states.length - 1])) states.push(state);
 };
@@ -376,7 +377,8 @@ class LargeStoreTest(unittest.TestCase):
                 try:
                     kv.wait_until(settled, PATIENCE, what="the ticks drawn")
                 except TimeoutError:
-                    self.fail(f"the ticks never all showed in {target}; the screen drew {drawn}")
+                    self.fail(f"the ticks never all showed in {target} (the store has them"
+                              f" {[self.status_of(name) for name in names]}); the screen drew {drawn}")
                 self.figures[f"quickTicksTo{target.capitalize()}"] = {
                     "drawnStates": len(drawn),
                     "countedWhileReloading": sum(
