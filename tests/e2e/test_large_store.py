@@ -228,18 +228,27 @@ class LargeStoreTest(unittest.TestCase):
                               (datetime.date.today().isoformat(),)).fetchone()[0]
         return pending, done
 
-    def tick(self, app, section, name, label):
-        """Clicks a row's toggle as soon as the row is there. The click goes to
-        the button itself: the rows move as earlier ticks land, and a click
-        aimed at where a row was a moment before can land on another one."""
-        kv.wait_until(lambda: app.execute(
-            "const [section, name, label] = arguments;"
-            "const row = [...document.querySelectorAll(`[data-testid=${section}] .group`)]"
-            "  .find((r) => r.querySelector(':scope > span')?.textContent === name);"
-            "const button = row?.querySelector(`button[aria-label='${label}']`);"
-            "if (!button || button.disabled) return false;"
-            "button.click(); return true;", section, name, label),
-            PATIENCE, what=f"{name} to take a click in {section}")
+    def tick(self, app, section, name, label, status):
+        """Clicks a row's toggle as soon as the row is there, until the store
+        has the task ticked; returns the clicks it took. The click goes to the
+        button itself: the rows move as earlier ticks land, and a click aimed
+        at where a row was a moment before can land on another one."""
+        clicks = []
+
+        def ticked():
+            if self.status_of(name) == status:
+                return True
+            if app.execute(
+                    "const [section, name, label] = arguments;"
+                    "const row = [...document.querySelectorAll(`[data-testid=${section}] .group`)]"
+                    "  .find((r) => r.querySelector(':scope > span')?.textContent === name);"
+                    "const button = row?.querySelector(`button[aria-label='${label}']`);"
+                    "if (!button || button.disabled) return false;"
+                    "button.click(); return true;", section, name, label):
+                clicks.append(name)
+            return False
+        kv.wait_until(ticked, PATIENCE, what=f"{name} ticked from {section}")
+        return len(clicks)
 
     def assert_moved_at_once(self, states, names, source, target):
         """Each drawn state is as new as the one before it: the counts move one
@@ -359,8 +368,7 @@ class LargeStoreTest(unittest.TestCase):
                     ("done", "pending", "Mark as not done", "pending", 0,
                      "document.querySelector('main').scrollTop = 0;")):
                 app.execute(WATCH_TASKS, names)
-                for name in names:
-                    self.tick(app, f"{source}-section", name, label)
+                clicks = sum(self.tick(app, f"{source}-section", name, label, status) for name in names)
                 app.execute(look + "return true;")
                 listed_in = f"in{target.capitalize()}"
                 drawn = []
@@ -381,6 +389,7 @@ class LargeStoreTest(unittest.TestCase):
                               f" {[self.status_of(name) for name in names]}); the screen drew {drawn}")
                 self.figures[f"quickTicksTo{target.capitalize()}"] = {
                     "drawnStates": len(drawn),
+                    "clicks": clicks,
                     "countedWhileReloading": sum(
                         1 for a, b in zip(drawn, drawn[1:]) if b["reloading"] and a["done"] != b["done"]),
                 }
