@@ -228,27 +228,19 @@ class LargeStoreTest(unittest.TestCase):
                               (datetime.date.today().isoformat(),)).fetchone()[0]
         return pending, done
 
-    def tick(self, app, section, name, label, status):
-        """Clicks a row's toggle as soon as the row is there, until the store
-        has the task ticked; returns the clicks it took. The click goes to the
+    def tick(self, app, section, name, label):
+        """Clicks a row's toggle once, as soon as the row is drawn with it
+        enabled: while a reload runs the open rows are hidden under the
+        loading line, and a user cannot click them. The click goes to the
         button itself: the rows move as earlier ticks land, and a click aimed
         at where a row was a moment before can land on another one."""
-        clicks = []
-
-        def ticked():
-            if self.status_of(name) == status:
-                return True
-            if app.execute(
-                    "const [section, name, label] = arguments;"
-                    "const row = [...document.querySelectorAll(`[data-testid=${section}] .group`)]"
-                    "  .find((r) => r.querySelector(':scope > span')?.textContent === name);"
-                    "const button = row?.querySelector(`button[aria-label='${label}']`);"
-                    "if (!button || button.disabled) return false;"
-                    "button.click(); return true;", section, name, label):
-                clicks.append(name)
-            return False
-        kv.wait_until(ticked, PATIENCE, what=f"{name} ticked from {section}")
-        return len(clicks)
+        kv.wait_until(lambda: app.execute(
+            "const [section, name, label] = arguments;"
+            "const row = [...document.querySelectorAll(`[data-testid=${section}] .group`)]"
+            "  .find((r) => r.querySelector(':scope > span')?.textContent === name);"
+            "const button = row?.querySelector(`button[aria-label='${label}']`);"
+            "if (!button || button.disabled || getComputedStyle(button).visibility !== 'visible') return false;"
+            "button.click(); return true;", section, name, label), PATIENCE, what=f"{name} to tick in {section}")
 
     def assert_moved_at_once(self, states, names, source, target):
         """Each drawn state is as new as the one before it: the counts move one
@@ -358,9 +350,10 @@ class LargeStoreTest(unittest.TestCase):
                 ".slice(0, arguments[0]).map((row) => row.querySelector('.group > span').textContent);", QUICK_TICKS)
             self.assertEqual(len(names), QUICK_TICKS)
 
-            # Ticked one after the other, none waiting for the reload an earlier
-            # one started; then taken back the same way, which leaves the store
-            # counting as it did. After each round the user looks at where the
+            # Ticked one after the other, each as soon as the user can: an open
+            # row as soon as it shows again, a done row (the done list stays
+            # drawn) while the reloads of the ones before still run. Taken
+            # back so, the store counts as it did. After each round the user looks at where the
             # tasks went: the done section, then the top of the pending list.
             for source, target, label, status, ticked, look in (
                     ("pending", "done", "Mark as done", "done", QUICK_TICKS,
@@ -368,7 +361,8 @@ class LargeStoreTest(unittest.TestCase):
                     ("done", "pending", "Mark as not done", "pending", 0,
                      "document.querySelector('main').scrollTop = 0;")):
                 app.execute(WATCH_TASKS, names)
-                clicks = sum(self.tick(app, f"{source}-section", name, label, status) for name in names)
+                for name in names:
+                    self.tick(app, f"{source}-section", name, label)
                 app.execute(look + "return true;")
                 listed_in = f"in{target.capitalize()}"
                 drawn = []
@@ -389,7 +383,6 @@ class LargeStoreTest(unittest.TestCase):
                               f" {[self.status_of(name) for name in names]}); the screen drew {drawn}")
                 self.figures[f"quickTicksTo{target.capitalize()}"] = {
                     "drawnStates": len(drawn),
-                    "clicks": clicks,
                     "countedWhileReloading": sum(
                         1 for a, b in zip(drawn, drawn[1:]) if b["reloading"] and a["done"] != b["done"]),
                 }
