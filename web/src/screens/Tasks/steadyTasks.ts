@@ -1,19 +1,10 @@
 import type { Task } from "../../api/types";
 
-const sameTask = (a: Task, b: Task) =>
-  a.id === b.id &&
-  a.projectId === b.projectId &&
-  a.name === b.name &&
-  a.description === b.description &&
-  a.value === b.value &&
-  a.score === b.score &&
-  a.status === b.status &&
-  a.createdAt === b.createdAt &&
-  a.updatedAt === b.updatedAt &&
-  a.completedAt === b.completedAt &&
-  a.actualScore === b.actualScore &&
-  a.projectName === b.projectName &&
-  a.projectIcon === b.projectIcon;
+// Field for field, whatever fields a task has: a field added later counts too.
+function sameTask(a: Task, b: Task): boolean {
+  const fields = Object.keys(b) as (keyof Task)[];
+  return fields.length === Object.keys(a).length && fields.every((field) => a[field] === b[field]);
+}
 
 /**
  * `next` with every task that equals, field for field, the task of the same
