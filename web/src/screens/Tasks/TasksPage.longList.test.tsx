@@ -73,7 +73,9 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-describe("TasksPage with a long history", () => {
+// Tens of thousands of tasks through the fake DOM take seconds on a busy
+// machine: the limit is there only to stop a case that hangs.
+describe("TasksPage with a long history", { timeout: 30_000 }, () => {
   it("draws a screenful of thousands of pending tasks, and a task ticked far down the list moves to the done list", async () => {
     const fake = backend(history(5_000, 20_000));
     renderInMainArea(<TasksPage />);
