@@ -391,7 +391,9 @@ describe("ProjectDetailPage", () => {
   });
 });
 
-describe("ProjectDetailPage with a long history", () => {
+// Thousands of tasks through the fake DOM take seconds on a busy machine:
+// the limit is there only to stop a case that hangs.
+describe("ProjectDetailPage with a long history", { timeout: 30_000 }, () => {
   // 400 days of five tasks each: the timeline is its days' lines and their rows in one list.
   const days = Array.from({ length: 400 }, (_, d) => {
     const date = new Date(2024, 0, 1 + d);
