@@ -3,7 +3,8 @@ import type { Task } from "../api/types";
 import { createPageInterface } from "../channel/pageInterface";
 import type { Transport } from "../channel/transport";
 import { makeTask } from "../test/records";
-import { createListWorkerCore, type FromListWorker, type ToListWorker } from "./taskListCore";
+import { createChangeSender, transferOf, type ListWorkerMessage } from "./changedRows";
+import { createListWorkerCore, type ToListWorker } from "./taskListCore";
 
 const pending = makeTask({ id: "p", status: "pending" });
 const recent = makeTask({ id: "new", status: "done", completedAt: "2025-03-10T09:00:00+08:00" });
@@ -22,17 +23,21 @@ function backEnd(pieces: string[] | null, answer: unknown = null) {
 }
 
 /**
- * A worker that runs the list worker's core a turn later, as a real one would; or fails to start.
+ * A worker that runs the list worker's core a turn later and answers as the
+ * real one does (taskList.worker.ts), copied; or fails to start.
  * `ended` hears each one terminated.
  */
 function standInWorker(fails = false, ended: string[] = []) {
   const made: string[] = [];
   class StandIn {
-    onmessage: ((event: MessageEvent<FromListWorker>) => void) | null = null;
+    onmessage: ((event: MessageEvent<ListWorkerMessage>) => void) | null = null;
     onerror: ((event: Event) => void) | null = null;
-    private readonly handle = createListWorkerCore((answer) =>
-      setTimeout(() => this.onmessage?.({ data: structuredClone(answer) } as MessageEvent<FromListWorker>)),
-    );
+    private readonly asChanges = createChangeSender();
+    private readonly handle = createListWorkerCore((answer) => {
+      const message = this.asChanges(answer);
+      const data = structuredClone(message, { transfer: transferOf(message) });
+      setTimeout(() => this.onmessage?.({ data } as MessageEvent<ListWorkerMessage>));
+    });
     constructor(url: URL | string) {
       made.push(String(url));
       if (fails) setTimeout(() => this.onerror?.(new Event("error")));
@@ -91,6 +96,19 @@ describe("listTasksKept", () => {
     // One worker, of the page's own scripts, serves every read.
     expect(made).toHaveLength(1);
     expect(made[0]).toMatch(/taskList\.worker/);
+  });
+
+  it("keeps the page's objects of the rows a reload through the worker did not change", async () => {
+    standInWorker();
+    const listTasksKept = await freshReader();
+    backEnd(["+" + run(recent), "." + run(pending)]);
+    const before = await listTasksKept(filter, () => {});
+    const renamed = { ...pending, name: "Renamed" };
+    backEnd(["+" + run(recent, old), "." + run(renamed)]);
+    const after = await listTasksKept(filter, () => {});
+    expect(after).toEqual([recent, renamed]);
+    expect(after[0]).toBe(before[0]);
+    expect(after[1]).not.toBe(before[1]);
   });
 
   it("ends a worker no read has used for a while, and the next read starts another", async () => {

@@ -6,6 +6,7 @@
 import type { ListReader } from "../channel/largeReplies";
 import type { Task } from "../api/types";
 import { invoke } from "../api/invoke";
+import { createChangeReader, type ListWorkerMessage } from "./changedRows";
 import {
   createListWorkerCore,
   keepsTask,
@@ -57,7 +58,8 @@ function workerPort(): Port | null {
     return null;
   }
   const { deliver, listen } = listeners();
-  worker.onmessage = (event: MessageEvent<FromListWorker>) => deliver(event.data);
+  const fromChanges = createChangeReader();
+  worker.onmessage = (event: MessageEvent<ListWorkerMessage>) => deliver(fromChanges(event.data));
   // A worker that cannot run fails the reads it holds; later ones run in place.
   worker.onerror = () => {
     worker.terminate();

@@ -1,10 +1,5 @@
 import type { Task } from "../../api/types";
-
-// Field for field, whatever fields a task has: a field added later counts too.
-function sameTask(a: Task, b: Task): boolean {
-  const fields = Object.keys(b) as (keyof Task)[];
-  return fields.length === Object.keys(a).length && fields.every((field) => a[field] === b[field]);
-}
+import { sameTask } from "../../lists/changedRows";
 
 /**
  * `next` with every task that equals, field for field, the task of the same
@@ -17,6 +12,6 @@ export function keepUnchanged(previous: readonly Task[], next: readonly Task[]):
   for (const task of previous) before.set(task.id, task);
   return next.map((task) => {
     const old = before.get(task.id);
-    return old !== undefined && sameTask(old, task) ? old : task;
+    return old !== undefined && (old === task || sameTask(old, task)) ? old : task;
   });
 }
