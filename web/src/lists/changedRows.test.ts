@@ -48,6 +48,22 @@ describe("lists crossing to the page as changes", () => {
     });
   });
 
+  it("keeps the objects of a read's first rows in its list, and the held ones in a later read's", () => {
+    const { cross } = boundary();
+    const first = cross({ kind: "first", read: 1, rows: structuredClone([a, b]) });
+    const list = rows(cross({ kind: "rows", read: 1, rows: structuredClone([a, b, c]) }));
+    expect(list).toEqual([a, b, c]);
+    expect(first.kind === "first" && first.rows).toEqual([a, b]);
+    expect(list[0]).toBe(first.kind === "first" && first.rows[0]);
+    expect(list[1]).toBe(first.kind === "first" && first.rows[1]);
+
+    cross({ kind: "first", read: 2, rows: structuredClone([a, bRenamed]) });
+    const again = rows(cross({ kind: "rows", read: 2, rows: structuredClone([a, bRenamed, c]) }));
+    expect(again).toEqual([a, bRenamed, c]);
+    expect(again[0]).toBe(list[0]);
+    expect(again[2]).toBe(list[2]);
+  });
+
   it("passes the first rows and a failure as they are, without touching the list held", () => {
     const { cross } = boundary();
     cross({ kind: "rows", read: 1, rows: [a, b] });

@@ -15,7 +15,7 @@ export type ListWorkerMessage =
   | {
       kind: "changes";
       read: number;
-      /** Per row of the list: its place in the last list answered, or -1 for the next of `fresh`. */
+      /** Per row of the list: its place in the last list answered, or where else it comes from (FRESH, AS_FIRST). */
       order: Int32Array;
       fresh: Task[];
     };
@@ -26,11 +26,22 @@ export function sameTask(a: Task, b: Task): boolean {
   return fields.length === Object.keys(a).length && fields.every((field) => a[field] === b[field]);
 }
 
-/** The worker's side: turns each list it answers into its changes from the one before. */
+// Where a row of a list comes from, beside its place in the last list.
+const FRESH = -1; // the next of the message's fresh rows
+const AS_FIRST = -2; // the row of the same place among the read's first rows
+
+/**
+ * The worker's side: turns each list it answers into its changes from the
+ * one before. A read's first rows went to the page ahead of the list and are
+ * its first places; the page keeps those objects too.
+ */
 export function createChangeSender(): (answer: FromListWorker) => ListWorkerMessage {
   let answered: Task[] = [];
+  let first = { read: 0, count: 0 };
   return (answer) => {
+    if (answer.kind === "first") first = { read: answer.read, count: answer.rows.length };
     if (answer.kind !== "rows") return answer;
+    const firstCount = first.read === answer.read ? first.count : 0;
     const place = new Map<string, number>();
     answered.forEach((task, at) => place.set(task.id, at));
     const order = new Int32Array(answer.rows.length);
@@ -39,8 +50,10 @@ export function createChangeSender(): (answer: FromListWorker) => ListWorkerMess
       const was = place.get(task.id);
       if (was !== undefined && sameTask(answered[was], task)) {
         order[at] = was;
+      } else if (at < firstCount) {
+        order[at] = AS_FIRST;
       } else {
-        order[at] = -1;
+        order[at] = FRESH;
         fresh.push(task);
       }
     });
@@ -56,10 +69,14 @@ export function createChangeSender(): (answer: FromListWorker) => ListWorkerMess
  */
 export function createChangeReader(): (message: ListWorkerMessage) => FromListWorker {
   let held: Task[] = [];
+  let first: { read: number; rows: Task[] } = { read: 0, rows: [] };
   return (message) => {
+    if (message.kind === "first") first = { read: message.read, rows: message.rows };
     if (message.kind !== "changes") return message;
     let next = 0;
-    const rows = Array.from(message.order, (was) => (was >= 0 ? held[was] : message.fresh[next++]));
+    const rows = Array.from(message.order, (was, at) =>
+      was >= 0 ? held[was] : was === AS_FIRST ? first.rows[at] : message.fresh[next++],
+    );
     held = rows;
     return { kind: "rows", read: message.read, rows };
   };
