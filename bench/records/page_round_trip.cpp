@@ -87,18 +87,22 @@ const [id, runs, done] = arguments;
 
 // A tick as the user makes it: the first open row's box is clicked, and the
 // time runs until a drawn frame shows the reloaded lists (the task gone from
-// the open ones and the done heading's count moved).
+// the open ones and the done heading's count moved). The longest time
+// between two drawn frames is kept twice: over the whole run, and over the
+// frames that fell while only the reloads ran, outside each tick's own
+// redraw (from its click to its drawn lists), which costs the same at any
+// store size.
 constexpr char kTimedTicks[] = R"JS(
 const [ticks, done] = arguments;
 (async () => {
   const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
   const heading = () => (document.querySelector('[data-testid=done-heading]') || {}).textContent;
   const times = [];
-  // The longest time between two drawn frames while the ticks and their
-  // reloads run.
-  let longestGap = 0, last = performance.now(), watching = true;
+  const redraws = [];
+  const gaps = [];
+  let last = performance.now(), watching = true;
   const watch = (now) => {
-    longestGap = Math.max(longestGap, now - last);
+    gaps.push([last, now]);
     last = now;
     if (watching) requestAnimationFrame(watch);
   };
@@ -125,9 +129,15 @@ const [ticks, done] = arguments;
     }
     await frame();
     times.push(performance.now() - t0);
+    redraws.push([t0, performance.now()]);
   }
+  // The last reload runs on after the last tick is drawn.
+  const quiet = performance.now();
+  while (performance.now() - quiet < 3000) await frame();
   watching = false;
-  return { times, longestGap };
+  const longest = (list) => list.reduce((m, [a, b]) => Math.max(m, b - a), 0);
+  const inRedraw = ([a, b]) => redraws.some(([from, to]) => a < to && b > from);
+  return { times, longestGap: longest(gaps), longestReloadGap: longest(gaps.filter((g) => !inRedraw(g))) };
 })().then(done, (e) => done({ error: String(e) }));
 )JS";
 
@@ -169,7 +179,7 @@ void BM_page_list_tasks(benchmark::State& st) {
     bench::ProgramHome home("records-" + std::to_string(tasks));
     bench::seed_task_store(home.store(), tasks);
     double page_ms = 0, stall_ms = 0, toggle_ms = 0, tick_ms = 0, busy_toggle_ms = 0,
-           frame_gap_ms = 0;
+           frame_gap_ms = 0, reload_gap_ms = 0;
     Json result;
     {
       bench::WebDriverSession app(KV_APP_BINARY, home, bench::page_display().name());
@@ -190,6 +200,7 @@ void BM_page_list_tasks(benchmark::State& st) {
       if (ticks.contains("error")) throw std::runtime_error(ticks["error"].get<std::string>());
       tick_ms = bench::median(ticks["times"].get<std::vector<double>>());
       frame_gap_ms = ticks["longestGap"].get<double>();
+      reload_gap_ms = ticks["longestReloadGap"].get<double>();
       const long long to = bench::monotonic_ns();
       stall_ms = bench::longest_main_loop_gap_ms(home, from, to);
     }
@@ -203,6 +214,7 @@ void BM_page_list_tasks(benchmark::State& st) {
     st.counters["tick_redrawn_ms"] = tick_ms;
     st.counters["tick_during_reload_ms"] = busy_toggle_ms;
     st.counters["longest_frame_gap_ms"] = frame_gap_ms;
+    st.counters["longest_reload_frame_gap_ms"] = reload_gap_ms;
     st.counters["reply_MB"] = result["bytes"].get<double>() / 1e6;
     std::fprintf(stderr,
                  "list_tasks at %d tasks (%d rows, %.1f MB): page %.1f ms, raw SQL %.1f ms, ratio %.2f "
@@ -217,8 +229,9 @@ void BM_page_list_tasks(benchmark::State& st) {
                  tasks, toggle_ms, tick_ms);
     std::fprintf(stderr,
                  "at %d tasks: toggle_task_done while a whole list is read %.1f ms (goal <= 50); "
-                 "longest frame gap while ticks reload the lists %.0f ms (goal <= 50)\n",
-                 tasks, busy_toggle_ms, frame_gap_ms);
+                 "longest frame gap while ticks reload the lists %.0f ms (goal <= 50), of it outside "
+                 "the ticks' own redraws %.0f ms\n",
+                 tasks, busy_toggle_ms, frame_gap_ms, reload_gap_ms);
   } catch (const std::exception& e) {
     st.SkipWithError(e.what());
   }
