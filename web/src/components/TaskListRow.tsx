@@ -1,4 +1,4 @@
-import { memo } from "react";
+import { memo, useState } from "react";
 import { Check, Pencil, Trash2 } from "lucide-react";
 import type { Task } from "../api/types";
 import { formatScore } from "../lib/format";
@@ -37,8 +37,18 @@ export const TaskListRow = memo(function TaskListRow({
   const t = useT();
   const done = task.status === "done";
   const toggleLabel = done ? t("row.undoDone") : t("row.markDone");
+  // The edit and delete buttons show only while the row is hovered or one of
+  // them holds the focus, so their icons are drawn from the row's first hover
+  // or focus on: a list being scrolled brings each row in with two icons
+  // fewer. The buttons keep their size without them, so the row is as tall.
+  const [actionsShown, setActionsShown] = useState(false);
+  const showActions = hideActions || actionsShown ? undefined : () => setActionsShown(true);
   return (
-    <div className="group flex items-center gap-3 rounded-md px-2 py-2 text-sm hover:bg-accent/60">
+    <div
+      className="group flex items-center gap-3 rounded-md px-2 py-2 text-sm hover:bg-accent/60"
+      onMouseEnter={showActions}
+      onFocus={showActions}
+    >
       {!hideToggle && (
         <button
           type="button"
@@ -77,18 +87,18 @@ export const TaskListRow = memo(function TaskListRow({
             onClick={() => onEdit(task)}
             title={t("common.edit")}
             aria-label={t("common.edit")}
-            className="rounded-md p-1 text-muted-foreground hover:bg-accent hover:text-foreground"
+            className="size-5.5 rounded-md p-1 text-muted-foreground hover:bg-accent hover:text-foreground"
           >
-            <Pencil className="size-3.5" />
+            {actionsShown && <Pencil className="size-3.5" />}
           </button>
           <button
             type="button"
             onClick={() => onDelete(task)}
             title={t("common.delete")}
             aria-label={t("common.delete")}
-            className="rounded-md p-1 text-muted-foreground hover:bg-destructive/10 hover:text-destructive"
+            className="size-5.5 rounded-md p-1 text-muted-foreground hover:bg-destructive/10 hover:text-destructive"
           >
-            <Trash2 className="size-3.5" />
+            {actionsShown && <Trash2 className="size-3.5" />}
           </button>
         </span>
       )}

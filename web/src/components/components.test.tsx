@@ -391,4 +391,23 @@ describe("TaskListRow", () => {
     rerender(<TaskListRow task={task} canToggle onToggle={() => {}} onEdit={() => {}} onDelete={() => {}} hideToggle hideActions />);
     expect(screen.queryAllByRole("button")).toHaveLength(0);
   });
+
+  it("keeps its edit and delete buttons in place and draws their icons once the row is hovered or focused", () => {
+    const icons = () => ["Edit", "Delete"].map((name) => screen.getByRole("button", { name }).querySelector("svg"));
+    const row = (container: HTMLElement) => container.firstElementChild!;
+
+    const hovered = render(<TaskListRow task={task} canToggle onToggle={() => {}} onEdit={() => {}} onDelete={() => {}} />);
+    expect(icons()).toEqual([null, null]);
+    fireEvent.mouseEnter(row(hovered.container));
+    expect(icons().every((icon) => icon !== null)).toBe(true);
+    hovered.unmount();
+
+    const onEdit = vi.fn();
+    render(<TaskListRow task={task} canToggle onToggle={() => {}} onEdit={onEdit} onDelete={() => {}} />);
+    const edit = screen.getByRole("button", { name: "Edit" });
+    act(() => edit.focus());
+    expect(icons().every((icon) => icon !== null)).toBe(true);
+    fireEvent.click(edit);
+    expect(onEdit).toHaveBeenCalledWith(task);
+  });
 });
