@@ -87,13 +87,14 @@ let nextRead = 1;
 
 /**
  * A reader of one `list_tasks` answer that keeps what `filter` keeps.
- * `onFirstRows` hears the first rows kept, before the rest is read. `used`
+ * `onFirstRows` hears the first rows kept, before the rest is read; without
+ * it none are sent ahead, which spares the page a copy of them. `used`
  * tells whether the answer came in pieces through the reader at all: a small
  * answer arrives whole and parsed, and is filtered by the caller.
  */
 export function taskListReader(
   filter: TaskFilter | undefined,
-  onFirstRows: (rows: Task[]) => void,
+  onFirstRows: ((rows: Task[]) => void) | undefined,
 ): ListReader & { readonly used: boolean } {
   const read = nextRead++;
   let through: Port | null = null;
@@ -115,12 +116,12 @@ export function taskListReader(
     readsOpen.add(read);
     stop = through.listen((message) => {
       if (message.read !== read) return;
-      if (message.kind === "first") return onFirstRows(message.rows);
+      if (message.kind === "first") return onFirstRows?.(message.rows);
       finished();
       if (message.kind === "rows") settle.resolve(message.rows);
       else settle.reject();
     });
-    through.send({ kind: "start", read, filter });
+    through.send({ kind: "start", read, filter, first: onFirstRows !== undefined });
     return through;
   };
 
@@ -143,12 +144,12 @@ export function taskListReader(
 
 /**
  * The whole task list as `filter` keeps it, read off the main thread when it
- * comes in pieces. `onFirstRows` hears the first rows kept while the rest is
- * still read.
+ * comes in pieces. `onFirstRows`, when given, hears the first rows kept while
+ * the rest is still read.
  */
 export async function listTasksKept(
   filter: TaskFilter | undefined,
-  onFirstRows: (rows: Task[]) => void,
+  onFirstRows?: (rows: Task[]) => void,
 ): Promise<Task[]> {
   const reader = taskListReader(filter, onFirstRows);
   const tasks = await invoke<Task[]>("list_tasks", {}, reader);

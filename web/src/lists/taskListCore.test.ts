@@ -51,6 +51,15 @@ describe("the list worker's core", () => {
     ]);
   });
 
+  it("answers only the whole list to a read that asks for no first rows", () => {
+    const { answers, handle } = worker();
+    handle({ kind: "start", read: 1, filter: since, first: false });
+    handle({ kind: "piece", read: 1, text: run(doneRecently, doneLongAgo) });
+    handle({ kind: "piece", read: 1, text: run(pending) });
+    handle({ kind: "end", read: 1 });
+    expect(answers).toEqual([{ kind: "rows", read: 1, rows: [doneRecently, pending] }]);
+  });
+
   it("answers an empty list with no rows", () => {
     const { answers, handle } = worker();
     handle({ kind: "start", read: 1 });

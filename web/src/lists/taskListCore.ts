@@ -37,7 +37,7 @@ export function createTaskListReader(filter: TaskFilter | undefined) {
 
 /** What the page tells the list worker: one read at a time, each with its own number. */
 export type ToListWorker =
-  | { kind: "start"; read: number; filter?: TaskFilter }
+  | { kind: "start"; read: number; filter?: TaskFilter; /** False: answer no first rows, only the whole list. */ first?: boolean }
   | { kind: "piece"; read: number; text: string }
   | { kind: "end"; read: number }
   | { kind: "drop"; read: number };
@@ -58,7 +58,8 @@ export function createListWorkerCore(post: (answer: FromListWorker) => void) {
     null;
   return (message: ToListWorker): void => {
     if (message.kind === "start") {
-      current = { read: message.read, reader: createTaskListReader(message.filter), shown: false, failed: false };
+      const shown = message.first === false;
+      current = { read: message.read, reader: createTaskListReader(message.filter), shown, failed: false };
       return;
     }
     if (!current || current.read !== message.read) return;

@@ -58,7 +58,8 @@ export const useTasksStore = create<TasksState>((set) => {
       set({ tasks: rows, partial: true });
     };
     try {
-      const kept = await listTasksKept(keep?.(), showFirst);
+      // Once a whole list is shown, a reload's first rows would go unused.
+      const kept = await listTasksKept(keep?.(), listed ? undefined : showFirst);
       if (!again) {
         listed = true;
         set({ tasks: kept, loading: false, partial: false });
