@@ -13,6 +13,7 @@
 #include "app/embedded_assets.hpp"
 #include "platform/linux/ports/linux_ports.hpp"
 #include "platform/linux/shell.hpp"
+#include "platform/linux/web_painting.hpp"
 #ifdef KV_TEST_BUILD
 #include "app/test_build.hpp"
 #endif
@@ -21,6 +22,8 @@ namespace kv {
 namespace {
 
 int run(int argc, char** argv) {
+  // First of all: it sets the environment, before any thread could read it.
+  shell::choose_web_painting();
 #ifdef KV_TEST_BUILD
   app::start_test_harness();
 #endif
