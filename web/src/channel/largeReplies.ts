@@ -15,13 +15,15 @@ import type { Transport } from "./transport";
 export type Answer = { ok?: unknown; error?: unknown; large?: unknown; list?: unknown };
 
 /**
- * Takes a list's pieces in place of the page: each piece's text (a run of
- * whole elements, or "" for none) as it comes, then `end` for the list's
- * value. `drop` means no more pieces come: the command failed, or its answer
- * could not be read.
+ * Takes a list's pieces in place of the page: each piece as it comes, its
+ * run of whole elements (or none) being `text` from `from` on, then `end`
+ * for the list's value. `drop` means no more pieces come: the command
+ * failed, or its answer could not be read.
  */
 export interface ListReader {
-  piece(text: string): void;
+  // The piece comes with its mark still in front: cutting it off here would
+  // make the page copy a megabyte of text before handing it on.
+  piece(text: string, from: number): void;
   end(): Promise<unknown>;
   drop(): void;
 }
@@ -74,10 +76,9 @@ async function takePieces(send: Transport, name: string, id: string, list: boole
     if (mark !== "+" && mark !== ".") throw failed;
     // The next piece is on its way while this one is read.
     if (mark === "+") next = ask();
-    const body = text.slice(1);
-    if (reader) reader.piece(body);
-    else if (!list) pieces.push(body);
-    else if (body !== "") pieces.push(parsed("[" + body + "]"));
+    if (reader) reader.piece(text, 1);
+    else if (!list) pieces.push(text.slice(1));
+    else if (text.length > 1) pieces.push(parsed("[" + text.slice(1) + "]"));
     if (mark === ".") break;
   }
   if (reader) {

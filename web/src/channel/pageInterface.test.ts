@@ -82,7 +82,7 @@ describe("a large list with a reader", () => {
     return {
       seen,
       reader: {
-        piece: (text: string) => void seen.push(text),
+        piece: (text: string, from: number) => void seen.push(text.slice(from)),
         end: () => Promise.resolve(seen.join("|")),
         drop: () => void seen.push("dropped"),
       },

@@ -129,7 +129,7 @@ export function taskListReader(
     get used() {
       return through !== null;
     },
-    piece: (text) => open().send({ kind: "piece", read, text }),
+    piece: (text, from) => open().send({ kind: "piece", read, text, from }),
     end: () => {
       open().send({ kind: "end", read });
       return result;

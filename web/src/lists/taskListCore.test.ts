@@ -40,10 +40,10 @@ describe("the list worker's core", () => {
   it("answers the first rows it keeps at once, then every row kept, in the list's order", () => {
     const { answers, handle } = worker();
     handle({ kind: "start", read: 1, filter: since });
-    handle({ kind: "piece", read: 1, text: run(doneLongAgo) });
+    handle({ kind: "piece", read: 1, text: run(doneLongAgo), from: 0 });
     expect(answers).toEqual([]);
-    handle({ kind: "piece", read: 1, text: run(doneRecently, doneLongAgo) });
-    handle({ kind: "piece", read: 1, text: run(pending) });
+    handle({ kind: "piece", read: 1, text: run(doneRecently, doneLongAgo), from: 0 });
+    handle({ kind: "piece", read: 1, text: run(pending), from: 0 });
     handle({ kind: "end", read: 1 });
     expect(answers).toEqual([
       { kind: "first", read: 1, rows: [doneRecently] },
@@ -54,8 +54,8 @@ describe("the list worker's core", () => {
   it("answers only the whole list to a read that asks for no first rows", () => {
     const { answers, handle } = worker();
     handle({ kind: "start", read: 1, filter: since, first: false });
-    handle({ kind: "piece", read: 1, text: run(doneRecently, doneLongAgo) });
-    handle({ kind: "piece", read: 1, text: run(pending) });
+    handle({ kind: "piece", read: 1, text: run(doneRecently, doneLongAgo), from: 0 });
+    handle({ kind: "piece", read: 1, text: run(pending), from: 0 });
     handle({ kind: "end", read: 1 });
     expect(answers).toEqual([{ kind: "rows", read: 1, rows: [doneRecently, pending] }]);
   });
@@ -63,7 +63,7 @@ describe("the list worker's core", () => {
   it("answers an empty list with no rows", () => {
     const { answers, handle } = worker();
     handle({ kind: "start", read: 1 });
-    handle({ kind: "piece", read: 1, text: "" });
+    handle({ kind: "piece", read: 1, text: "", from: 0 });
     handle({ kind: "end", read: 1 });
     expect(answers).toEqual([{ kind: "rows", read: 1, rows: [] }]);
   });
@@ -71,8 +71,8 @@ describe("the list worker's core", () => {
   it("fails a read with an unreadable piece at its end, whatever follows", () => {
     const { answers, handle } = worker();
     handle({ kind: "start", read: 1 });
-    handle({ kind: "piece", read: 1, text: "{" });
-    handle({ kind: "piece", read: 1, text: run(pending) });
+    handle({ kind: "piece", read: 1, text: "{", from: 0 });
+    handle({ kind: "piece", read: 1, text: run(pending), from: 0 });
     handle({ kind: "end", read: 1 });
     expect(answers).toEqual([{ kind: "failed", read: 1 }]);
   });
@@ -80,12 +80,12 @@ describe("the list worker's core", () => {
   it("ignores what belongs to a dropped or an older read", () => {
     const { answers, handle } = worker();
     handle({ kind: "start", read: 1, filter: since });
-    handle({ kind: "piece", read: 1, text: run(doneLongAgo) });
+    handle({ kind: "piece", read: 1, text: run(doneLongAgo), from: 0 });
     handle({ kind: "drop", read: 1 });
     handle({ kind: "end", read: 1 });
     handle({ kind: "start", read: 2 });
-    handle({ kind: "piece", read: 1, text: run(doneRecently) });
-    handle({ kind: "piece", read: 2, text: run(pending) });
+    handle({ kind: "piece", read: 1, text: run(doneRecently), from: 0 });
+    handle({ kind: "piece", read: 2, text: run(pending), from: 0 });
     handle({ kind: "end", read: 2 });
     expect(answers).toEqual([
       { kind: "first", read: 2, rows: [pending] },

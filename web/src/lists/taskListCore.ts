@@ -18,16 +18,16 @@ export function keepsTask(task: Task, filter: TaskFilter | undefined): boolean {
 
 /**
  * Reads a list's pieces in order, each a run of whole elements as the back
- * end sends them ('{...},{...}', or "" for none), and keeps what the filter
- * keeps. `piece` answers the rows it kept of that piece; it throws when the
- * text is no such run.
+ * end sends them ('{...},{...}', or "" for none) in `text` from `from` on,
+ * and keeps what the filter keeps. `piece` answers the rows it kept of that
+ * piece; it throws when the text is no such run.
  */
 export function createTaskListReader(filter: TaskFilter | undefined) {
   const rows: Task[] = [];
   return {
-    piece(text: string): Task[] {
-      if (text === "") return [];
-      const kept = (JSON.parse("[" + text + "]") as Task[]).filter((task) => keepsTask(task, filter));
+    piece(text: string, from = 0): Task[] {
+      if (text.length === from) return [];
+      const kept = (JSON.parse("[" + text.slice(from) + "]") as Task[]).filter((task) => keepsTask(task, filter));
       for (const task of kept) rows.push(task);
       return kept;
     },
@@ -38,7 +38,7 @@ export function createTaskListReader(filter: TaskFilter | undefined) {
 /** What the page tells the list worker: one read at a time, each with its own number. */
 export type ToListWorker =
   | { kind: "start"; read: number; filter?: TaskFilter; /** False: answer no first rows, only the whole list. */ first?: boolean }
-  | { kind: "piece"; read: number; text: string }
+  | { kind: "piece"; read: number; text: string; from: number }
   | { kind: "end"; read: number }
   | { kind: "drop"; read: number };
 
@@ -69,7 +69,7 @@ export function createListWorkerCore(post: (answer: FromListWorker) => void) {
     } else if (message.kind === "piece") {
       if (current.failed) return;
       try {
-        const kept = current.reader.piece(message.text);
+        const kept = current.reader.piece(message.text, message.from);
         if (!current.shown && kept.length > 0) {
           current.shown = true;
           post({ kind: "first", read, rows: kept });
