@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, screen, within } from "@testing-library/react";
-import { WindowedList } from "./WindowedList";
+import { WindowedList, scrollKeepingPlace } from "./WindowedList";
 import { renderInMainArea, MAIN_AREA_HEIGHT } from "../test/mainArea";
 import { fakeItemHeights, scrollMainTo } from "../test/layout";
 
@@ -113,5 +113,18 @@ describe("WindowedList", () => {
     renderInMainArea(<List items={[]} />);
     expect(screen.getByRole("list").style.height).toBe("0px");
     expect(screen.queryAllByRole("listitem")).toHaveLength(0);
+  });
+  it("adds a correction for rows measured above the view to where the scroller is, not to where the list last heard it was", () => {
+    const scroller = document.createElement("main");
+    const scrollTo = vi.fn((to: ScrollToOptions) => void (scroller.scrollTop = to.top ?? scroller.scrollTop));
+    Object.defineProperty(scroller, "scrollTo", { value: scrollTo });
+    const instance = { scrollElement: scroller, options: { horizontal: false } } as unknown as Parameters<typeof scrollKeepingPlace>[2];
+    // The list last heard of 288,026 px; the user has since jumped to the top.
+    scroller.scrollTop = 0;
+    scrollKeepingPlace(288_026, { adjustments: 2 }, instance);
+    expect(scroller.scrollTop).toBe(2);
+    // A scroll to a place, with no correction in it, goes where it is asked.
+    scrollKeepingPlace(500, {}, instance);
+    expect(scroller.scrollTop).toBe(500);
   });
 });

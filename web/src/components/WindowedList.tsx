@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode, type RefObject } from "react";
-import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
+import { defaultRangeExtractor, elementScroll, useVirtualizer, type Range, type Virtualizer } from "@tanstack/react-virtual";
 import { useScrollParent } from "./scrollParent";
 
 export interface WindowedListProps<T> {
@@ -45,6 +45,7 @@ export function WindowedList<T>({ items, itemKey, estimateSize, renderItem, labe
     // A scroll redraws the items in React's own turn, not inside the scroll
     // event; the items drawn beyond each edge cover the frame in between.
     useFlushSync: false,
+    scrollToFn: scrollKeepingPlace,
   });
 
   return (
@@ -73,6 +74,25 @@ export function WindowedList<T>({ items, itemKey, estimateSize, renderItem, labe
       ))}
     </div>
   );
+}
+
+/**
+ * How the list scrolls its scroller. When a row above the visible part turns
+ * out taller or shorter than guessed, the virtualizer scrolls by the
+ * difference so the rows in view stay put, computed from the last scroll
+ * position it heard of. The browser tells of a scroll only at its next
+ * frame, so a list change landing in between (a reload's answer right after
+ * a jump to the top) would scroll back to where the list was. The
+ * difference is therefore added to where the scroller really is.
+ */
+export function scrollKeepingPlace(
+  offset: number,
+  options: { adjustments?: number; behavior?: ScrollBehavior },
+  instance: Virtualizer<HTMLElement, HTMLDivElement>,
+) {
+  const scroller = instance.scrollElement;
+  if (options.adjustments === undefined || !scroller) return elementScroll(offset, options, instance);
+  scroller.scrollTo?.({ top: scroller.scrollTop + options.adjustments, behavior: options.behavior });
 }
 
 /**
