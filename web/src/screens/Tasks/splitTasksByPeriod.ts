@@ -42,6 +42,16 @@ export function shownFilter(now: Date): TaskFilter {
   return { doneSince: earliestWrittenDate(periodBounds("week", now)[0]) };
 }
 
+// Reading a time is the costly part of a split, and the screen splits its
+// tasks again after every tick and reload, each unchanged task as the same
+// object: each task's completion is read once.
+const completedTimes = new WeakMap<Task, Date | null>();
+function completedTime(task: Task): Date | null {
+  let time = completedTimes.get(task);
+  if (time === undefined) completedTimes.set(task, (time = parseDateTime(task.completedAt)));
+  return time;
+}
+
 /**
  * Pending tasks of the open projects, and the tasks completed in the period
  * that holds `now` (its local day, or its ISO week). Done tasks count whatever
@@ -64,7 +74,7 @@ export function splitTasksByPeriod(
     if (task.status === "pending") {
       if (openProjectIds.has(task.projectId)) pending.push(task);
     } else if (task.status === "done" && task.completedAt && task.completedAt.slice(0, 10) >= earliest) {
-      const completed = parseDateTime(task.completedAt);
+      const completed = completedTime(task);
       if (completed !== null && completed >= start && completed < end) done.push(task);
     }
   }

@@ -12,6 +12,8 @@ describe("keepUnchanged", () => {
     ["the same objects in the same order", (b) => b.slice()],
     ["one task ticked: a new object for it, the rest the same", (b) => b.map((t, i) => (i === 7 ? renamed(t) : t))],
     ["one task moved to the front, changed", (b) => [renamed(b[20]), ...b.slice(0, 20), ...b.slice(21)]],
+    ["tasks next to each other ticked and moved to the front", (b) => [...b.slice(10, 13).map(renamed), ...b.slice(0, 10), ...b.slice(13)]],
+    ["one task moved to the back, unchanged", (b) => [...b.slice(0, 3), ...b.slice(4), b[3]]],
     ["one task removed and one added", (b) => [...b.slice(0, 5), ...b.slice(6), makeTask({ id: "new" })]],
     ["every task a new, equal object (a reload read whole)", (b) => b.map(copy)],
     ["every task new, some changed, the order reversed", (b) => b.map((t, i) => (i % 3 ? copy(t) : renamed(t))).reverse()],

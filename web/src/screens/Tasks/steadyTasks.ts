@@ -16,13 +16,15 @@ const LOOKUPS_BEFORE_AN_INDEX = 8;
  * Most of `next` is usually the very objects of `previous`, in the same
  * order with a task or two moved, so the two lists are walked side by side
  * and only the tasks that are not where the walk expects them are looked up.
+ * A task found elsewhere takes the walk on from its place there, so a moved
+ * task costs one lookup, not one for every task after it.
  */
 export function keepUnchanged(previous: readonly Task[], next: readonly Task[]): Task[] {
-  let byId: Map<string, Task> | null = null;
+  let byId: Map<string, number> | null = null;
   let lookups = 0;
-  const earlier = (id: string): Task | undefined => {
-    if (byId === null && ++lookups > LOOKUPS_BEFORE_AN_INDEX) byId = new Map(previous.map((task) => [task.id, task]));
-    return byId ? byId.get(id) : previous.find((task) => task.id === id);
+  const placeOf = (id: string): number => {
+    if (byId === null && ++lookups > LOOKUPS_BEFORE_AN_INDEX) byId = new Map(previous.map((task, i) => [task.id, i]));
+    return byId ? (byId.get(id) ?? -1) : previous.findIndex((task) => task.id === id);
   };
   let at = 0;
   return next.map((task) => {
@@ -35,7 +37,10 @@ export function keepUnchanged(previous: readonly Task[], next: readonly Task[]):
       at += 2;
       return task;
     }
-    const old = earlier(task.id);
-    return old !== undefined && (old === task || sameTask(old, task)) ? old : task;
+    const place = placeOf(task.id);
+    if (place < 0) return task;
+    at = place + 1;
+    const old = previous[place];
+    return old === task || sameTask(old, task) ? old : task;
   });
 }
