@@ -83,6 +83,27 @@ describe("tasksStore", () => {
     expect(s.error).toBeNull();
   });
 
+  it("a toggle given a reload starts it in the turn that replaces the task, so one redraw shows both", async () => {
+    let answer: (tasks: Task[]) => void = () => {};
+    installFakeBridge({
+      toggle_task_done: task("b", "B2"),
+      list_tasks: () => new Promise<Task[]>((resolve) => (answer = resolve)),
+    });
+    const store = useTasksStore.getState;
+    const loadingAfterTheChange: boolean[] = [];
+    const stop = useTasksStore.subscribe((s, before) => {
+      if (s.tasks !== before.tasks && s.tasks.some((t) => t.name === "B2"))
+        queueMicrotask(() => loadingAfterTheChange.push(store().loading));
+    });
+    await store().toggleDone("b", true, () => ({ doneSince: "2026-01-01" }));
+    stop();
+    expect(loadingAfterTheChange).toEqual([true]);
+
+    answer([task("b", "B2"), { ...task("c"), status: "done", completedAt: "2025-12-31T10:00:00+08:00" }]);
+    await vi.waitFor(() => expect(store().loading).toBe(false));
+    expect(store().tasks.map((t) => t.id)).toEqual(["b"]);
+  });
+
   it("update puts the reply in place of the task with that id", async () => {
     installFakeBridge({ update_task: task("a", "renamed") });
     await useTasksStore.getState().update("a", {} as never);

@@ -18,7 +18,12 @@ interface TasksState {
   load: (keep?: Keep) => Promise<void>;
   create: (input: CreateTaskInput) => Promise<Task>;
   update: (id: string, input: UpdateTaskInput) => Promise<Task>;
-  toggleDone: (id: string, done: boolean) => Promise<Task>;
+  /**
+   * With `reload`, a reload holding what its filter keeps starts in the same
+   * turn as the task is replaced, so the screen draws the change and the
+   * reload's loading line in one redraw, not two.
+   */
+  toggleDone: (id: string, done: boolean, reload?: Keep) => Promise<Task>;
   remove: (id: string) => Promise<void>;
 }
 
@@ -103,10 +108,11 @@ export const useTasksStore = create<TasksState>((set) => {
       set((s) => ({ tasks: replace(s.tasks, id, task), error: null }));
       return task;
     },
-    toggleDone: async (id, done) => {
+    toggleDone: async (id, done, reload) => {
       const task = await api.tasks.toggleDone(id, done);
       changed();
       set((s) => ({ tasks: replace(s.tasks, id, task), error: null }));
+      if (reload) void load(reload);
       return task;
     },
     remove: async (id) => {

@@ -110,13 +110,12 @@ export function TasksPage() {
 
   const toggle = useCallback(async (task: Task, isDone: boolean) => {
     try {
-      await useTasksStore.getState().toggleDone(task.id, isDone);
+      await useTasksStore.getState().toggleDone(task.id, isDone, keepShown);
     } catch (e) {
       setError(errorText(e));
       return;
     }
     setError(null);
-    await useTasksStore.getState().load(keepShown);
   }, []);
   // Ticking a pending row marks it done; ticking a done row takes that back.
   const markDone = useCallback((task: Task) => void toggle(task, true), [toggle]);
