@@ -3,8 +3,11 @@
 // (performance.now() around the awaited invoke, the median of many), beside
 // the bare statement of list_tasks on the same file. The longest stretch the
 // GTK main loop did not turn while the calls ran comes from the program's
-// harness notes. Then toggle_task_done timed from the page, and ticks made
-// as the user makes them, each timed until the reloaded lists are drawn.
+// harness notes. Then toggle_task_done timed from the page. Ticks made as
+// the user makes them, each timed until the reloaded lists are drawn, come
+// first, on the screen as it opened: the calls after them parse whole lists
+// on the page's main thread, which the screen never does, and would leave
+// the page's collector their garbage to sweep while the ticks' frames run.
 #ifdef KV_APP_BINARY
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -96,6 +99,14 @@ constexpr char kTimedTicks[] = R"JS(
 const [ticks, done] = arguments;
 (async () => {
   const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+  // The first load is whole once the main area's height has held for half a second.
+  const main = document.querySelector('main');
+  let height = -1, still = 0;
+  while (still < 30) {
+    await frame();
+    still = main.scrollHeight === height ? still + 1 : 0;
+    height = main.scrollHeight;
+  }
   const heading = () => (document.querySelector('[data-testid=done-heading]') || {}).textContent;
   const times = [];
   const redraws = [];
@@ -185,6 +196,11 @@ void BM_page_list_tasks(benchmark::State& st) {
       bench::WebDriverSession app(KV_APP_BINARY, home, bench::page_display().name());
       app.wait_for(bench::kFirstTaskRow, seconds(300));
       const long long from = bench::monotonic_ns();
+      Json ticks = app.execute_async(kTimedTicks, Json::array({5}), seconds(900));
+      if (ticks.contains("error")) throw std::runtime_error(ticks["error"].get<std::string>());
+      tick_ms = bench::median(ticks["times"].get<std::vector<double>>());
+      frame_gap_ms = ticks["longestGap"].get<double>();
+      reload_gap_ms = ticks["longestReloadGap"].get<double>();
       result = app.execute_async(kTimedCalls, Json::array({runs}), seconds(900));
       if (result.contains("error")) throw std::runtime_error(result["error"].get<std::string>());
       page_ms = bench::median(result["times"].get<std::vector<double>>());
@@ -196,11 +212,6 @@ void BM_page_list_tasks(benchmark::State& st) {
                                     seconds(900));
       if (busy.contains("error")) throw std::runtime_error(busy["error"].get<std::string>());
       busy_toggle_ms = bench::median(busy["times"].get<std::vector<double>>());
-      Json ticks = app.execute_async(kTimedTicks, Json::array({5}), seconds(900));
-      if (ticks.contains("error")) throw std::runtime_error(ticks["error"].get<std::string>());
-      tick_ms = bench::median(ticks["times"].get<std::vector<double>>());
-      frame_gap_ms = ticks["longestGap"].get<double>();
-      reload_gap_ms = ticks["longestReloadGap"].get<double>();
       const long long to = bench::monotonic_ns();
       stall_ms = bench::longest_main_loop_gap_ms(home, from, to);
     }
