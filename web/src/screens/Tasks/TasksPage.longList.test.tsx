@@ -25,7 +25,8 @@ vi.mock("../../lib/format", async (importOriginal) => {
 });
 
 const settle = () => act(async () => {});
-const ROW = 36;
+// Every row measures as tall as a row drawn in the app.
+const ROW = 38;
 
 /** Years of work: a few thousand open tasks and many more done long ago. */
 function history(pendingCount: number, doneCount: number): Task[] {

@@ -32,8 +32,10 @@ const createdText = (task: Task) => {
   return text;
 };
 const taskKey = (task: Task) => task.id;
-// One line of text with 0.5 rem above and below; every drawn row is measured.
-const rowHeight = () => 36;
+// A row is as tall as its 22 px buttons with 0.5 rem above and below. Every
+// drawn row is measured, but a guess that is right spares the list a second
+// redraw to move the rows below each row it draws anew.
+const rowHeight = () => 38;
 
 // What the screen holds of the whole list it loads.
 const keepShown = () => shownFilter(new Date());
