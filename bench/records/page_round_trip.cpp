@@ -99,14 +99,6 @@ constexpr char kTimedTicks[] = R"JS(
 const [ticks, done] = arguments;
 (async () => {
   const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
-  // The first load is whole once the main area's height has held for half a second.
-  const main = document.querySelector('main');
-  let height = -1, still = 0;
-  while (still < 30) {
-    await frame();
-    still = main.scrollHeight === height ? still + 1 : 0;
-    height = main.scrollHeight;
-  }
   const heading = () => (document.querySelector('[data-testid=done-heading]') || {}).textContent;
   const times = [];
   const redraws = [];
@@ -195,6 +187,7 @@ void BM_page_list_tasks(benchmark::State& st) {
     {
       bench::WebDriverSession app(KV_APP_BINARY, home, bench::page_display().name());
       app.wait_for(bench::kFirstTaskRow, seconds(300));
+      bench::wait_for_whole_first_list(app);
       const long long from = bench::monotonic_ns();
       Json ticks = app.execute_async(kTimedTicks, Json::array({5}), seconds(900));
       if (ticks.contains("error")) throw std::runtime_error(ticks["error"].get<std::string>());

@@ -22,23 +22,16 @@ namespace {
 
 using std::chrono::seconds;
 
-// The list is whole once the main area's height has held for half a second.
-// Then `idle` frames of the page left still, and the scroll: the target of
-// each frame is set in its animation-frame callback, computed rather than
-// read back, so the script itself forces no layout. Short lists go down and
-// back more than once, so every size gives a hundred frames or more.
+// Once the first list is whole: `idle` frames of the page left still, then
+// the scroll. The target of each frame is set in its animation-frame
+// callback, computed rather than read back, so the script itself forces no
+// layout. Short lists go down and back more than once, so every size gives a
+// hundred frames or more.
 constexpr char kScrollFrames[] = R"JS(
 const [step, idle, done] = arguments;
 (async () => {
   const main = document.querySelector('main');
   const frame = () => new Promise((r) => requestAnimationFrame(() => r(performance.now())));
-  let height = -1, still = 0;
-  while (still < 30) {
-    await frame();
-    const h = main.scrollHeight;
-    still = h === height ? still + 1 : 0;
-    height = h;
-  }
   const idleTimes = [];
   let last = await frame();
   for (let i = 0; i < idle; i++) {
@@ -83,6 +76,7 @@ void BM_tasks_scrolling(benchmark::State& st) {
     {
       bench::WebDriverSession app(KV_APP_BINARY, home, bench::page_display().name());
       app.wait_for(bench::kFirstTaskRow, seconds(300));
+      bench::wait_for_whole_first_list(app);
       result = app.execute_async(kScrollFrames, Json::array({300, 120}), seconds(1800));
     }
     if (result.contains("error")) throw std::runtime_error(result["error"].get<std::string>());
