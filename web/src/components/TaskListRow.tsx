@@ -41,8 +41,11 @@ export const TaskListRow = memo(function TaskListRow({
   // them holds the focus, so their icons are drawn from the row's first hover
   // or focus on: a list being scrolled brings each row in with two icons
   // fewer. The buttons keep their size without them, so the row is as tall.
-  const [actionsShown, setActionsShown] = useState(false);
-  const showActions = hideActions || actionsShown ? undefined : () => setActionsShown(true);
+  // A list may hand this row another task as it scrolls, so the hover is
+  // kept with the task it was for.
+  const [actionsShownFor, setActionsShownFor] = useState<string | null>(null);
+  const actionsShown = actionsShownFor === task.id;
+  const showActions = hideActions || actionsShown ? undefined : () => setActionsShownFor(task.id);
   return (
     <div
       className="group flex items-center gap-3 rounded-md px-2 py-2 text-sm hover:bg-accent/60"

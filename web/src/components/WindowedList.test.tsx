@@ -100,6 +100,40 @@ describe("WindowedList", () => {
     expect(drawnNames()).not.toContain("Item 2");
   });
 
+  it("scrolling down draws the items it reaches in the elements of those it left, and the document stays in the list's order both ways", () => {
+    fakeItemHeights(() => 40);
+    renderInMainArea(<List items={makeItems(10_000)} />);
+    const drawnElements = () => new Set(screen.getAllByRole("listitem"));
+    act(() => scrollMainTo(40 * 500));
+    const before = drawnElements();
+    act(() => scrollMainTo(40 * 508));
+    expect(drawnNames()).not.toContain("Item 490");
+    expect(drawnNames()).toContain("Item 530");
+    expect([...drawnElements()].every((element) => before.has(element))).toBe(true);
+
+    // Tab follows the document, so its order is the items' order.
+    const inOrder = () => {
+      const places = screen.getAllByRole("listitem").map((item) => Number(item.getAttribute("aria-posinset")));
+      return places.every((place, i) => i === 0 || place === places[i - 1] + 1);
+    };
+    expect(inOrder()).toBe(true);
+    act(() => scrollMainTo(40 * 492));
+    expect(drawnNames()).toContain("Item 482");
+    expect(inOrder()).toBe(true);
+  });
+
+  it("the row of a focused item that leaves the list is not handed to another item", () => {
+    fakeItemHeights(() => 40);
+    const items = makeItems(100);
+    const view = renderInMainArea(<List items={items} />);
+    const button = screen.getByText("Item 2");
+    act(() => button.focus());
+    fireEvent.focus(button);
+    view.rerender(<List items={items.filter((item) => item.id !== "k2")} />);
+    expect(button.isConnected).toBe(false);
+    expect(screen.queryByText("Item 2")).toBeNull();
+  });
+
   it("a new list with the same keys keeps the drawn elements, so nothing is drawn afresh", () => {
     fakeItemHeights(() => 40);
     const items = makeItems(100);

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode, type RefObject } from "react";
 import { defaultRangeExtractor, elementScroll, useVirtualizer, type Range, type Virtualizer } from "@tanstack/react-virtual";
 import { useScrollParent } from "./scrollParent";
+import { useRowSlots, type ItemKey } from "./rowSlots";
 
 export interface WindowedListProps<T> {
   items: readonly T[];
@@ -8,6 +9,11 @@ export interface WindowedListProps<T> {
   itemKey: (item: T) => string;
   /** A first guess of an item's height in pixels; every drawn item is measured. */
   estimateSize: (item: T) => number;
+  /**
+   * Draws one item. As the list scrolls, what it returns may be handed
+   * another item in place of one that left the view, so state kept inside
+   * it must be kept per item.
+   */
   renderItem: (item: T) => ReactNode;
   /** What a screen reader announces for the list. */
   label: string;
@@ -26,6 +32,9 @@ const OVERSCAN = 10;
  * and a focused item stays drawn while it is scrolled away, so focus is never
  * lost to the page. Screen readers learn each item's place from
  * aria-posinset and aria-setsize, as most items are not in the document.
+ * Scrolling down draws the items coming into view in the elements of those
+ * that left it (see rowSlots.ts), which costs the browser less on each frame
+ * than building new ones.
  */
 export function WindowedList<T>({ items, itemKey, estimateSize, renderItem, label, className, testId }: WindowedListProps<T>) {
   const scroller = useScrollParent();
@@ -48,6 +57,9 @@ export function WindowedList<T>({ items, itemKey, estimateSize, renderItem, labe
     scrollToFn: scrollKeepingPlace,
   });
 
+  const drawn = virtualizer.getVirtualItems();
+  const slots = useRowSlots(drawn.map((row) => row.key), focus.heldKey());
+
   return (
     <div
       ref={listRef}
@@ -59,19 +71,47 @@ export function WindowedList<T>({ items, itemKey, estimateSize, renderItem, labe
       onFocus={focus.onFocus}
       onBlur={focus.onBlur}
     >
-      {virtualizer.getVirtualItems().map((row) => (
-        <div
-          key={row.key}
-          ref={virtualizer.measureElement}
-          data-index={row.index}
-          role="listitem"
-          aria-posinset={row.index + 1}
-          aria-setsize={items.length}
-          style={{ position: "absolute", top: 0, left: 0, width: "100%", transform: `translateY(${row.start - scrollMargin}px)` }}
+      {drawn.map((row) => (
+        <WindowedItem
+          key={slots.get(row.key)}
+          itemKey={row.key}
+          index={row.index}
+          setSize={items.length}
+          offset={row.start - scrollMargin}
+          measure={virtualizer.measureElement}
         >
           {renderItem(items[row.index])}
-        </div>
+        </WindowedItem>
       ))}
+    </div>
+  );
+}
+
+interface WindowedItemProps {
+  itemKey: ItemKey;
+  index: number;
+  setSize: number;
+  offset: number;
+  measure: (node: HTMLDivElement | null) => void;
+  children: ReactNode;
+}
+
+/** One drawn item, measured when it is drawn and whenever it is handed another item. */
+function WindowedItem({ itemKey, index, setSize, offset, measure, children }: WindowedItemProps) {
+  const ref = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => measure(ref.current), [measure, itemKey]);
+  // Lets the virtualizer forget the element once it has left the document.
+  useLayoutEffect(() => () => measure(null), [measure]);
+  return (
+    <div
+      ref={ref}
+      data-index={index}
+      role="listitem"
+      aria-posinset={index + 1}
+      aria-setsize={setSize}
+      style={{ position: "absolute", top: 0, left: 0, width: "100%", transform: `translateY(${offset}px)` }}
+    >
+      {children}
     </div>
   );
 }
@@ -156,5 +196,7 @@ function useFocusedItem<T>(items: readonly T[], itemKey: (item: T) => string) {
     focusedKey.current = null;
   };
 
-  return { rangeExtractor, onFocus, onBlur };
+  const heldKey = () => focusedKey.current;
+
+  return { rangeExtractor, onFocus, onBlur, heldKey };
 }

@@ -400,6 +400,9 @@ describe("TaskListRow", () => {
     expect(icons()).toEqual([null, null]);
     fireEvent.mouseEnter(row(hovered.container));
     expect(icons().every((icon) => icon !== null)).toBe(true);
+    // A scrolled list hands the row another task: that one was never hovered.
+    hovered.rerender(<TaskListRow task={{ ...task, id: "t-other" }} canToggle onToggle={() => {}} onEdit={() => {}} onDelete={() => {}} />);
+    expect(icons()).toEqual([null, null]);
     hovered.unmount();
 
     const onEdit = vi.fn();
