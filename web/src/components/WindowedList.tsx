@@ -99,7 +99,9 @@ interface WindowedItemProps {
 /** One drawn item, measured when it is drawn and whenever it is handed another item. */
 function WindowedItem({ itemKey, index, setSize, offset, measure, children }: WindowedItemProps) {
   const ref = useRef<HTMLDivElement>(null);
-  useLayoutEffect(() => measure(ref.current), [measure, itemKey]);
+  useLayoutEffect(() => {
+    measure(ref.current);
+  }, [measure, itemKey]);
   // Lets the virtualizer forget the element once it has left the document.
   useLayoutEffect(() => () => measure(null), [measure]);
   return (
